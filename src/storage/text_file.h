@@ -1,0 +1,29 @@
+// Reading and writing whole files, with the messages the user sees when that fails.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace quillmark::storage {
+
+// All bytes of a file. Throws FileError "Cannot open file ...", or CapacityError when the file
+// holds more than maxBytes.
+std::string readFile(const std::filesystem::path& path,
+                     std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
+
+// Replaces the file's contents safely: a failure at any point leaves the old file as it was.
+// Throws FileError "Cannot create file ..." or "Stream write error".
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The same for text, through the codec.
+std::u16string readTextFile(const std::filesystem::path& path,
+                            std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
+void writeTextFile(const std::filesystem::path& path, std::u16string_view text);
+
+// The full path of a file as messages name it.
+std::string fullPath(const std::filesystem::path& path);
+
+}  // namespace quillmark::storage

@@ -1,0 +1,359 @@
+// A text area: model, projection and the synchronisation of user edits.
+#include "textarea/TextArea.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+#include "storage/errors.h"
+#include "storage/text_file.h"
+#include "textarea/text_rules.h"
+
+namespace quillmark {
+namespace {
+
+constexpr char16_t kBreak = u'\u2029';  // a block break in the view
+constexpr char16_t kLoneCr = u'\uFFF0';
+constexpr char16_t kLoneLf = u'\uFFF1';
+constexpr char16_t kReplacement = u'\uFFFD';
+
+// U+2028, U+2029, U+FDD0 and U+FDD1 in the model, and their placeholders in the view.
+constexpr char16_t kBreakLike[] = {u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'};
+constexpr char16_t kBreakLikeShown = u'\uFFF2';
+
+// The most bytes a file can have and still decode to kCapacity characters (UTF-8, 3 bytes each).
+constexpr std::size_t kMaxFileBytes = 3 * TextArea::kCapacity + 3;
+
+char16_t shown(char16_t c) {
+    for (int i = 0; i < 4; ++i)
+        if (c == kBreakLike[i]) return char16_t(kBreakLikeShown + i);
+    if (c >= kLoneCr && c <= u'\uFFF8') return kReplacement;
+    return c;
+}
+
+// The model text of view text (the inverse of the projection, but for U+FFFD).
+std::u16string fromView(QStringView view) {
+    std::u16string out;
+    out.reserve(view.size() + view.size() / 32);
+    for (QChar qc : view) {
+        const char16_t c = qc.unicode();
+        if (c == kBreak) {
+            out.append(text::CRLF);
+        } else if (c == kLoneCr) {
+            out.push_back(text::CR);
+        } else if (c == kLoneLf) {
+            out.push_back(text::LF);
+        } else if (c >= kBreakLikeShown && c < kBreakLikeShown + 4) {
+            out.push_back(kBreakLike[c - kBreakLikeShown]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// The clipboard's form of content: Qt turns LF into the platform's line break.
+QString forClipboard(std::u16string_view content) {
+    QString out;
+    out.reserve(qsizetype(content.size()));
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        if (content[i] == text::CR && i + 1 < content.size() && content[i + 1] == text::LF) {
+            out.append(QChar(text::LF));
+            ++i;
+        } else {
+            out.append(QChar(content[i]));
+        }
+    }
+    return out;
+}
+
+void checkCapacity(std::size_t size) {
+    if (size > TextArea::kCapacity) throw storage::CapacityError();
+}
+
+}  // namespace
+
+TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    connect(document(), &QTextDocument::contentsChange, this, &TextArea::onContentsChange);
+}
+
+QString TextArea::projection(std::u16string_view content) {
+    QString out(qsizetype(content.size()), Qt::Uninitialized);
+    QChar* p = out.data();
+    qsizetype n = 0;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const char16_t c = content[i];
+        if (c > text::CR && c < u'\u2028') {  // the common case
+            p[n++] = QChar(c);
+        } else if (c == text::CR) {
+            const bool pair = i + 1 < content.size() && content[i + 1] == text::LF;
+            p[n++] = QChar(pair ? kBreak : kLoneCr);
+            i += pair ? 1 : 0;
+        } else if (c == text::LF) {
+            p[n++] = QChar(kLoneLf);
+        } else {
+            p[n++] = QChar(shown(c));
+        }
+    }
+    out.truncate(n);
+    return out;
+}
+
+// --- Program operations -------------------------------------------------------------------
+
+void TextArea::setText(std::u16string_view text) {
+    std::u16string next = text::forSetText(text);
+    if (next == model_) return;
+    checkCapacity(next.size());
+    replaceAll(std::move(next));
+}
+
+void TextArea::appendLine(std::u16string_view line) {
+    std::u16string s(line);
+    std::replace(s.begin(), s.end(), u'\0', kReplacement);
+    checkCapacity(model_.size() + s.size() + 2);
+    const std::size_t from = model_.size();
+    text::appendLine(model_, s);
+    showAppended(from);
+}
+
+void TextArea::appendLinesOf(const TextArea& other) {
+    const std::size_t from = model_.size();
+    text::appendLinesOf(model_, other.text());
+    if (model_.size() > kCapacity) {
+        model_.resize(from);
+        throw storage::CapacityError();
+    }
+    showAppended(from);
+}
+
+void TextArea::cutToClipboard() {
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection()) return;
+    QApplication::clipboard()->setMimeData(createMimeDataFromSelection());
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+}
+
+void TextArea::pasteFromClipboard() { insertFromMimeData(QApplication::clipboard()->mimeData()); }
+
+std::size_t TextArea::selectionStart() const { return contentIndex(textCursor().selectionStart()); }
+
+std::size_t TextArea::lineOfChar(std::size_t index) const {
+    return std::size_t(blockOfIndex(index));
+}
+
+std::size_t TextArea::startOfLine(std::size_t line) const {
+    if (line >= std::size_t(document()->blockCount())) return model_.size();
+    return blockStartIndex(int(line));
+}
+
+void TextArea::loadFromFile(const std::filesystem::path& path) {
+    setText(storage::readTextFile(path, kMaxFileBytes));
+}
+
+void TextArea::saveToFile(const std::filesystem::path& path) const {
+    storage::writeTextFile(path, model_);
+}
+
+void TextArea::setSelection(std::size_t start, std::size_t length) {
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(viewPosition(start));
+    cursor.setPosition(viewPosition(start + length), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void TextArea::replaceAll(std::u16string content) {
+    model_ = std::move(content);
+    programChange_ = true;
+    QPlainTextEdit::setPlainText(projection(model_));  // caret to the start, start shown
+    programChange_ = false;
+    finishProgramChange();
+}
+
+void TextArea::showAppended(std::size_t from) {
+    // The appended text never starts with an LF that would pair with a CR before it, so its
+    // projection can be shown on its own.
+    programChange_ = true;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(projection(std::u16string_view(model_).substr(from)));
+    programChange_ = false;
+    setTextCursor(cursor);
+    finishProgramChange();
+}
+
+void TextArea::finishProgramChange() {
+    // The user's undo must not take back what the program did.
+    document()->clearUndoRedoStacks();
+    blocks_ = document()->blockCount();
+}
+
+// --- Positions ----------------------------------------------------------------------------
+
+int TextArea::blockAt(int viewPosition) const {
+    return document()->findBlock(viewPosition).blockNumber();
+}
+
+std::size_t TextArea::blockStartIndex(int block) const {
+    return std::size_t(document()->findBlockByNumber(block).position()) + std::size_t(block);
+}
+
+int TextArea::blockOfIndex(std::size_t index) const {
+    int low = 0, high = document()->blockCount() - 1;
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (blockStartIndex(mid) <= index)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
+}
+
+int TextArea::viewPosition(std::size_t index) const {
+    index = std::min(index, model_.size());
+    const int block = blockOfIndex(index);
+    const QTextBlock b = document()->findBlockByNumber(block);
+    const std::size_t offset = index - blockStartIndex(block);
+    const std::size_t length = std::size_t(b.length() - 1);  // without the break
+    return b.position() + int(offset <= length ? offset : length + 1);
+}
+
+std::size_t TextArea::contentIndex(int viewPosition) const {
+    const int end = document()->characterCount() - 1;
+    viewPosition = std::clamp(viewPosition, 0, end);
+    return std::size_t(viewPosition) + std::size_t(blockAt(viewPosition));
+}
+
+QString TextArea::viewText(int from, int to) const {
+    if (from >= to) return {};
+    QTextCursor cursor(document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+// --- Synchronising user edits -------------------------------------------------------------
+
+void TextArea::onContentsChange(int position, int removed, int added) {
+    if (programChange_) return;
+    const QTextDocument* doc = document();
+    const int viewLength = doc->characterCount() - 1;
+    // Qt sometimes counts the hidden final paragraph mark in a change.
+    if (position + added > viewLength) {
+        const int over = position + added - viewLength;
+        added -= over;
+        removed = std::max(0, removed - over);
+    }
+    if (position < 0 || added < 0) return rebuildModel();
+
+    const int blocks = doc->blockCount();
+    const int firstBlock = blockAt(position);
+    const int breaksAdded = blockAt(position + added) - firstBlock;
+    const int breaksRemoved = blocks_ - blocks + breaksAdded;
+    const std::size_t start = std::size_t(position) + std::size_t(firstBlock);
+    const std::size_t end = start + std::size_t(removed) + std::size_t(breaksRemoved);
+    if (breaksRemoved < 0 || breaksRemoved > removed || end > model_.size()) return rebuildModel();
+
+    const QString addedText = viewText(position, position + added);
+    const std::u16string_view old = std::u16string_view(model_).substr(start, end - start);
+    blocks_ = blocks;
+    // A change of formats only reports the text as replaced by itself; re-reading it would turn
+    // model characters shown as U+FFFD into U+FFFD.
+    if (removed == added && projection(old) == addedText) return;
+
+    const std::u16string inserted = fromView(addedText);
+    model_.replace(start, end - start, inserted);
+    if (model_.size() != std::size_t(viewLength) + std::size_t(blocks - 1)) return rebuildModel();
+    canonicalize(position - 1, position + added + 1);
+}
+
+void TextArea::canonicalize(int from, int to) {
+    QTextDocument* doc = document();
+    const int viewLength = doc->characterCount() - 1;
+    from = std::max(from, 0);
+    to = std::min(to, viewLength);
+    if (from >= to) return;
+    const std::size_t modelFrom = contentIndex(from);
+    const std::size_t modelTo = contentIndex(to);
+    const QString expected =
+        projection(std::u16string_view(model_).substr(modelFrom, modelTo - modelFrom));
+    if (expected == viewText(from, to)) return;
+
+    programChange_ = true;
+    QTextCursor cursor(doc);
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.insertText(expected);
+    cursor.endEditBlock();
+    programChange_ = false;
+    blocks_ = doc->blockCount();
+}
+
+void TextArea::rebuildModel() {
+    model_ = fromView(document()->toRawText());
+    blocks_ = document()->blockCount();
+    canonicalize(0, document()->characterCount() - 1);
+}
+
+// --- Clipboard and keys -------------------------------------------------------------------
+
+QMimeData* TextArea::createMimeDataFromSelection() const {
+    const QTextCursor cursor = textCursor();
+    const std::size_t from = contentIndex(cursor.selectionStart());
+    const std::size_t to = contentIndex(cursor.selectionEnd());
+    auto* data = new QMimeData;
+    data->setText(forClipboard(std::u16string_view(model_).substr(from, to - from)));
+    return data;
+}
+
+void TextArea::insertFromMimeData(const QMimeData* source) {
+    if (source == nullptr || !source->hasText()) return;
+    const std::u16string text = text::forSetText(source->text().toStdU16String());
+    if (text.empty()) return;
+    QTextCursor cursor = textCursor();
+    const std::size_t selected =
+        contentIndex(cursor.selectionEnd()) - contentIndex(cursor.selectionStart());
+    if (model_.size() - selected + text.size() > kCapacity) {
+        QApplication::beep();
+        return;
+    }
+    cursor.beginEditBlock();
+    cursor.insertText(projection(text));
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void TextArea::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & Qt::ShiftModifier)) {
+        // Shift+Enter would insert U+2028; a text area knows only one line break.
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                        event->text(), event->isAutoRepeat(), ushort(event->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    // A deletion may join a lone CR and a lone LF; one edit block keeps the repair and the
+    // deletion one step for undo.
+    const bool deletes = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
+                         event->matches(QKeySequence::Cut);
+    if (!deletes) return QPlainTextEdit::keyPressEvent(event);
+    QTextCursor block(document());
+    block.beginEditBlock();
+    QPlainTextEdit::keyPressEvent(event);
+    block.endEditBlock();
+}
+
+}  // namespace quillmark

@@ -1,0 +1,88 @@
+// A text area: the content as one authoritative string (the model), shown in a QPlainTextEdit
+// (the view).
+//
+// Projection of the model into the view: each CR LF is a block break; a lone CR shows as U+FFF0
+// and a lone LF as U+FFF1 (both invisible and zero-width); U+2028, U+2029, U+FDD0 and U+FDD1,
+// which Qt would take for breaks, show as U+FFF2..U+FFF5; a model character that is itself one
+// of U+FFF0..U+FFF8 shows as U+FFFD. Everything else maps one to one, so
+//     content index = view position + block number.
+// The view is never read with toPlainText(), and a raw CR, LF or U+2029 never goes into it.
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quillmark {
+
+class TextArea : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    // The most characters a text area holds; set text and load beyond it fail with "Text
+    // exceeds memo capacity", and a paste beyond it is refused.
+    static constexpr std::size_t kCapacity = std::size_t{64} * 1024 * 1024;
+
+    explicit TextArea(QWidget* parent = nullptr);
+
+    // The operations every command is written in.
+    const std::u16string& text() const { return model_; }
+    void setText(std::u16string_view text);
+    void appendLine(std::u16string_view line);
+    void appendLinesOf(const TextArea& other);
+    void cutToClipboard();
+    void pasteFromClipboard();
+    std::size_t selectionStart() const;
+    std::size_t lineOfChar(std::size_t index) const;
+    std::size_t startOfLine(std::size_t line) const;
+    void loadFromFile(const std::filesystem::path& path);
+    void saveToFile(const std::filesystem::path& path) const;
+    // select all: QPlainTextEdit::selectAll().
+
+    // Content indexes <-> view positions. An index between the CR and the LF of a break snaps
+    // to the start of the next line.
+    void setSelection(std::size_t start, std::size_t length);
+    int viewPosition(std::size_t index) const;
+    std::size_t contentIndex(int viewPosition) const;
+
+    // What the view shows for a content.
+    static QString projection(std::u16string_view content);
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Keeps the model equal to what the user did in the view.
+    void onContentsChange(int position, int removed, int added);
+    // Puts the projection back where the view drifted from it (a lone CR and a lone LF that
+    // became neighbours are a line break), as part of the user's edit for undo.
+    void canonicalize(int from, int to);
+    void rebuildModel();
+    // Shows model_ again from `from` on, after a program change grew it there.
+    void showAppended(std::size_t from);
+    void replaceAll(std::u16string content);
+    void finishProgramChange();
+
+    int blockAt(int viewPosition) const;
+    // The block whose content start is the last at or before `index`.
+    int blockOfIndex(std::size_t index) const;
+    std::size_t blockStartIndex(int block) const;
+    QString viewText(int from, int to) const;
+
+    // The view's own text API would lose what the projection encodes.
+    using QPlainTextEdit::setPlainText;
+    using QPlainTextEdit::toPlainText;
+    using QPlainTextEdit::appendPlainText;
+    using QPlainTextEdit::insertPlainText;
+
+    std::u16string model_;  // the content; never holds U+0000
+    int blocks_ = 1;        // the view's block count as of the last synchronised change
+    bool programChange_ = false;  // the view is being changed to match the model
+};
+
+}  // namespace quillmark

@@ -1,0 +1,127 @@
+// The content rules of a text area.
+#include "textarea/text_rules.h"
+
+#include <algorithm>
+
+namespace quillmark::text {
+namespace {
+
+constexpr char16_t kReplacement = u'\uFFFD';
+
+template <bool ReplaceNul>
+std::u16string rewrite(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 16);
+    const char16_t* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t run = 0;  // start of the characters not yet copied
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c > CR) continue;  // the common case: nothing to rewrite
+        if (c == CR) {
+            out.append(p + run, i - run);
+            out.append(CRLF);
+            if (i + 1 < n && p[i + 1] == LF) ++i;
+            run = i + 1;
+        } else if (c == LF) {
+            out.append(p + run, i - run);
+            out.append(CRLF);
+            run = i + 1;
+        } else if (ReplaceNul && c == 0) {
+            out.append(p + run, i - run);
+            out.push_back(kReplacement);
+            run = i + 1;
+        }
+    }
+    out.append(p + run, n - run);
+    return out;
+}
+
+// Calls visit(line, nextStart) for every line as cut, the last one (nextStart == npos) included.
+// Stops early when visit returns false.
+template <typename Visit>
+void forEachLine(std::u16string_view content, Visit visit) {
+    std::size_t start = 0;
+    for (std::size_t lf = content.find(LF); lf != std::u16string_view::npos;
+         lf = content.find(LF, lf + 1)) {
+        if (lf == 0 || content[lf - 1] != CR || lf - 1 < start) continue;
+        std::size_t breakStart = lf - 1;
+        if (breakStart > start && content[breakStart - 1] == CR) --breakStart;
+        if (!visit(Line{start, breakStart - start}, lf + 1)) return;
+        start = lf + 1;
+    }
+    visit(Line{start, content.size() - start}, std::u16string_view::npos);
+}
+
+}  // namespace
+
+std::u16string rewriteLineBreaks(std::u16string_view text) { return rewrite<false>(text); }
+
+std::u16string forSetText(std::u16string_view text) { return rewrite<true>(text); }
+
+std::vector<Line> lines(std::u16string_view content) {
+    std::vector<Line> result;
+    forEachLine(content, [&](Line line, std::size_t) {
+        result.push_back(line);
+        return true;
+    });
+    return result;
+}
+
+std::size_t lineCount(std::u16string_view content) {
+    std::size_t count = 0;
+    bool lastEmpty = false;
+    forEachLine(content, [&](Line line, std::size_t) {
+        ++count;
+        lastEmpty = line.length == 0;
+        return true;
+    });
+    return lastEmpty ? count - 1 : count;
+}
+
+std::vector<std::u16string> readLines(std::u16string_view content) {
+    std::vector<std::u16string> result;
+    forEachLine(content, [&](Line line, std::size_t next) {
+        if (next == std::u16string_view::npos && line.length == 0) return false;
+        result.emplace_back(content.substr(line.start, std::min(line.length, kMaxReadLine)));
+        return true;
+    });
+    return result;
+}
+
+void appendLine(std::u16string& content, std::u16string_view s) {
+    if (content.empty() || content.ends_with(CRLF)) {
+        content.append(s);
+        content.append(CRLF);
+    } else {
+        content.append(CRLF);
+        content.append(s);
+    }
+}
+
+void appendLinesOf(std::u16string& content, std::u16string_view other) {
+    for (const std::u16string& line : readLines(other)) appendLine(content, line);
+}
+
+std::size_t lineOfChar(std::u16string_view content, std::size_t i) {
+    std::size_t index = 0;
+    forEachLine(content, [&](Line, std::size_t next) {
+        if (next == std::u16string_view::npos || i < next) return false;
+        ++index;
+        return true;
+    });
+    return index;
+}
+
+std::size_t startOfLine(std::u16string_view content, std::size_t n) {
+    std::size_t index = 0;
+    std::size_t result = content.size();
+    forEachLine(content, [&](Line line, std::size_t) {
+        if (index++ < n) return true;
+        result = line.start;
+        return false;
+    });
+    return result;
+}
+
+}  // namespace quillmark::text

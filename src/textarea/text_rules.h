@@ -1,0 +1,63 @@
+// The content rules of a text area: line breaks, lines, appending. Pure functions, no Qt.
+//
+// Invariants of a content string:
+// - the line break is the pair CR LF; any other CR or LF is an ordinary character;
+// - a CR standing directly before a CR LF belongs to that break: CR CR LF ends a line, and the
+//   first CR is not part of the line's text;
+// - the content never holds U+0000 (see forSetText).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmark::text {
+
+inline constexpr char16_t CR = u'\r';
+inline constexpr char16_t LF = u'\n';
+inline constexpr std::u16string_view CRLF = u"\r\n";
+
+// Reading a line one by one yields at most this many characters of it.
+inline constexpr std::size_t kMaxReadLine = 4096;
+
+// Every line break becomes CR LF: CR LF stays, any other CR or LF becomes CR LF, so CR CR LF
+// becomes CR LF CR LF.
+std::u16string rewriteLineBreaks(std::u16string_view text);
+
+// What set text stores for T: its line breaks rewritten, and U+0000 (which a text area never
+// holds, and which would cut the text short elsewhere) replaced by U+FFFD.
+std::u16string forSetText(std::u16string_view text);
+
+// One line of a content: where its text starts and how long it is, without its break.
+struct Line {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    friend bool operator==(const Line&, const Line&) = default;
+};
+
+// Every line as cut: there is always one more line than there are breaks, so the empty content
+// has one empty line, and a content ending in CR LF ends with an empty line.
+std::vector<Line> lines(std::u16string_view content);
+
+// The number of lines, less one when the last line is empty (empty content: 0).
+std::size_t lineCount(std::u16string_view content);
+
+// The first lineCount(content) lines, each cut to kMaxReadLine characters.
+std::vector<std::u16string> readLines(std::u16string_view content);
+
+// Append line: S followed by CR LF when the content is empty or ends with CR LF, otherwise
+// CR LF followed by S. S is inserted as it is: a CR in S stays a lone CR.
+void appendLine(std::u16string& content, std::u16string_view s);
+
+// Append line applied to each line of `other` as it is read one by one.
+void appendLinesOf(std::u16string& content, std::u16string_view other);
+
+// The index, from 0, of the line holding character i. The characters of a break belong to the
+// line they end; an index at or past the end belongs to the last line.
+std::size_t lineOfChar(std::u16string_view content, std::size_t i);
+
+// The index at which line n begins; past the last line, the content's length.
+std::size_t startOfLine(std::u16string_view content, std::size_t n);
+
+}  // namespace quillmark::text

@@ -1,0 +1,123 @@
+// Bytes <-> text: the byte order marks, the ANSI code page, and lossless writing.
+#include "storage/codec.h"
+
+#include <gtest/gtest.h>
+
+#include "storage/windows1252.h"
+
+namespace quillmark::storage {
+namespace {
+
+using namespace std::string_literals;
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
+class DecodeText : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeText, ChoosesTheEncodingByTheFirstBytes) {
+    EXPECT_EQ(decodeText(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeText,
+    testing::Values(
+        DecodeCase{"empty", "", u""},
+        DecodeCase{"ansiByte", "\xE9", u"é"},
+        DecodeCase{"ansiEuro", "\x80", u"€"},
+        DecodeCase{"ansiUndefinedByte", "\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
+        DecodeCase{"ansiBreaksAsTheyAre", "a\rb\n", u"a\rb\n"},
+        DecodeCase{"utf8Mark", "\xEF\xBB\xBF\xC3\xA9", u"é"},
+        DecodeCase{"utf8MarkOnly", "\xEF\xBB\xBF", u""},
+        DecodeCase{"utf8FourBytes", "\xEF\xBB\xBF\xF0\x9F\x98\x80", u"\U0001F600"},
+        DecodeCase{"utf16LittleEndian", "\xFF\xFE" "a\0\xE9\0"s, u"aé"},
+        DecodeCase{"utf16BigEndian", "\xFE\xFF" "\0a\0\xE9"s, u"aé"},
+        DecodeCase{"utf16OddLastByteIgnored", "\xFF\xFE" "a\0b"s, u"a"},
+        DecodeCase{"utf16MarkOnly", "\xFF\xFE", u""},
+        DecodeCase{"utf16Surrogates", "\xFF\xFE\x3D\xD8\x00\xDE"s, u"\U0001F600"},
+        // Mended: nothing after a bad byte or a NUL is lost.
+        DecodeCase{"nulInAnsi", "a\0b"s, u"a\uFFFDb"},
+        DecodeCase{"nulInUtf16", "\xFE\xFF\0\0\0b"s, u"\uFFFDb"},
+        DecodeCase{"utf8InvalidByte", "\xEF\xBB\xBF" "a\xFF" "b", u"a\uFFFDb"},
+        DecodeCase{"utf8TruncatedAtEnd", "\xEF\xBB\xBF" "a\xE2\x82", u"a\uFFFD"},
+        DecodeCase{"utf8TruncatedBeforeAscii", "\xEF\xBB\xBF\xE2\x82" "b", u"\uFFFDb"},
+        DecodeCase{"utf8Overlong", "\xEF\xBB\xBF\xC0\xAF", u"\uFFFD\uFFFD"},
+        DecodeCase{"utf8EncodedSurrogate", "\xEF\xBB\xBF\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"utf8PastMaximum", "\xEF\xBB\xBF\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"utf16LoneSurrogate", "\xFF\xFE\x00\xD8" "a\0"s, u"\uFFFDa"}),
+    [](const auto& info) { return info.param.name; });
+
+struct EncodeCase {
+    const char* name;
+    std::u16string text;
+    std::string bytes;
+};
+
+class EncodeText : public testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncodeText, WritesAnsiWhenExactElseUtf8WithMark) {
+    EXPECT_EQ(encodeText(GetParam().text), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncodeText,
+    testing::Values(
+        EncodeCase{"empty", u"", ""},
+        EncodeCase{"accent", u"é", "\xE9"},
+        EncodeCase{"breaksAndLoneCr", u"a\r\nb\r", "a\r\nb\r"},
+        EncodeCase{"euro", u"€", "\x80"},
+        EncodeCase{"undefinedByteCharacter", u"\u0081", "\x81"},
+        EncodeCase{"lowYAloneIsAnsi", u"ÿ", "\xFF"},
+        EncodeCase{"arrow", u"a→", "\xEF\xBB\xBF" "a\xE2\x86\x92"},
+        EncodeCase{"polishLetter", u"ł", "\xEF\xBB\xBF\xC5\x82"},
+        EncodeCase{"emoji", u"\U0001F600", "\xEF\xBB\xBF\xF0\x9F\x98\x80"},
+        EncodeCase{"looksLikeUtf16LeMark", u"ÿþx", "\xEF\xBB\xBF\xC3\xBF\xC3\xBEx"},
+        EncodeCase{"looksLikeUtf16BeMark", u"þÿ", "\xEF\xBB\xBF\xC3\xBE\xC3\xBF"},
+        EncodeCase{"looksLikeUtf8Mark", u"ï»¿a", "\xEF\xBB\xBF\xC3\xAF\xC2\xBB\xC2\xBF" "a"},
+        EncodeCase{"markCharacterFirst", u"\uFEFFa", "\xEF\xBB\xBF\xEF\xBB\xBF" "a"},
+        EncodeCase{"loneSurrogate", u"a\xD800", "\xEF\xBB\xBF" "a\xEF\xBF\xBD"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Codec, AnyWellFormedTextComesBackExactly) {
+    const std::u16string texts[] = {
+        u"",
+        u"plain ASCII\r\nwith breaks\rand a lone CR",
+        u"ação, café, über, ñ, €, “quotes” – dash",
+        u"mixed é and → arrow",
+        u"ÿþ starts like a mark",
+        u"þÿ",
+        u"ï»¿",
+        u"\U0001F600 emoji first",
+        u"\uFEFF",
+        u"\u0081\u008D\u008F\u0090\u009D",
+        u"łódź",
+    };
+    for (const std::u16string& text : texts)
+        EXPECT_EQ(decodeText(encodeText(text)), text) << encodeText(text);
+}
+
+TEST(Windows1252, EveryByteHasACharacterAndComesBack) {
+    for (int b = 1; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::u16string text = decodeWindows1252(byte);
+        ASSERT_EQ(text.size(), 1u);
+        EXPECT_EQ(encodeWindows1252(text), byte) << "byte " << b;
+    }
+}
+
+TEST(Windows1252, MapsTheHighRangeAsWindowsDoes) {
+    EXPECT_EQ(decodeWindows1252("\x80\x8A\x91\x92\x96\x99\x9F"), u"€Š‘’–™Ÿ");
+    EXPECT_EQ(decodeWindows1252("\xA0\xE7\xFF"), u"\u00A0çÿ");
+}
+
+TEST(Windows1252, RefusesWhatItCannotHoldExactly) {
+    EXPECT_EQ(encodeWindows1252(u"→"), std::nullopt);
+    EXPECT_EQ(encodeWindows1252(u"ł"), std::nullopt);
+    EXPECT_EQ(encodeWindows1252(u"\u0080"), std::nullopt);  // € lives at 80, not U+0080
+}
+
+}  // namespace
+}  // namespace quillmark::storage

@@ -1,0 +1,178 @@
+// Whole-file reads and safe writes in a scratch folder: exact bytes, exact messages, and the
+// old file intact after every failure.
+#include "storage/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "storage/errors.h"
+
+namespace quillmark::storage {
+namespace {
+namespace fs = std::filesystem;
+
+class TextFile : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quillmark-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    fs::path at(const std::string& name) const { return dir_ / name; }
+
+    static std::string bytesOf(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static void put(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
+        return names;
+    }
+    static std::string messageOf(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const FileError& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(TextFile, WritesTheTextExactlyInTheAnsiCodePage) {
+    writeTextFile(at("n.nfl"), u"a\r\nb");
+    EXPECT_EQ(bytesOf(at("n.nfl")), "a\r\nb");
+    writeTextFile(at("n.nfl"), u"é");
+    EXPECT_EQ(bytesOf(at("n.nfl")), "\xE9");
+    writeTextFile(at("n.nfl"), u"");
+    EXPECT_EQ(bytesOf(at("n.nfl")), "");
+    EXPECT_EQ(entries(), std::set<std::string>{"n.nfl"});
+}
+
+TEST_F(TextFile, ReadsBackWhatItWrote) {
+    const std::u16string text = u"line\r\nação → ł \U0001F600";
+    writeTextFile(at("t.txt"), text);
+    EXPECT_EQ(readTextFile(at("t.txt")), text);
+}
+
+TEST_F(TextFile, ReadsAUtf8FileWithItsMark) {
+    put(at("u.txt"), "\xEF\xBB\xBF\xC3\xA9");
+    EXPECT_EQ(readTextFile(at("u.txt")), u"é");
+}
+
+TEST_F(TextFile, MissingFolderCannotBeCreated) {
+    EXPECT_EQ(messageOf([&] { writeFile(at("nope/a.txt"), "x"); }),
+              "Cannot create file \"" + at("nope/a.txt").string() + "\". No such file or directory");
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(TextFile, ReadOnlyFileIsNotReplaced) {
+    put(at("ro.txt"), "old");
+    fs::permissions(at("ro.txt"), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(messageOf([&] { writeFile(at("ro.txt"), "new"); }),
+              "Cannot create file \"" + at("ro.txt").string() + "\". Permission denied");
+    EXPECT_EQ(bytesOf(at("ro.txt")), "old");
+    EXPECT_EQ(entries(), std::set<std::string>{"ro.txt"});
+}
+
+TEST_F(TextFile, FolderInPlaceOfTheFileIsNotReplaced) {
+    fs::create_directory(at("d"));
+    EXPECT_EQ(messageOf([&] { writeFile(at("d"), "x"); }),
+              "Cannot create file \"" + at("d").string() + "\". Is a directory");
+    EXPECT_TRUE(fs::is_directory(at("d")));
+}
+
+TEST_F(TextFile, FileInPlaceOfAFolderFails) {
+    put(at("f"), "old");
+    EXPECT_EQ(messageOf([&] { writeFile(at("f/a.txt"), "x"); }),
+              "Cannot create file \"" + at("f/a.txt").string() + "\". Not a directory");
+    EXPECT_EQ(bytesOf(at("f")), "old");
+}
+
+TEST_F(TextFile, SymbolicLinkStaysALink) {
+    put(at("real.txt"), "old");
+    fs::create_symlink("real.txt", at("link.txt"));
+    writeFile(at("link.txt"), "new");
+    EXPECT_TRUE(fs::is_symlink(at("link.txt")));
+    EXPECT_EQ(bytesOf(at("real.txt")), "new");
+    EXPECT_EQ(entries(), (std::set<std::string>{"link.txt", "real.txt"}));
+}
+
+TEST_F(TextFile, ReplacingKeepsTheFilesPermissions) {
+    put(at("p.txt"), "old");
+    fs::permissions(at("p.txt"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    writeFile(at("p.txt"), "new");
+    EXPECT_EQ(fs::status(at("p.txt")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(TextFile, MissingFileCannotBeOpened) {
+    EXPECT_EQ(messageOf([&] { readFile(at("missing.txt")); }),
+              "Cannot open file \"" + at("missing.txt").string() + "\". No such file or directory");
+}
+
+TEST_F(TextFile, FolderCannotBeOpenedAsAFile) {
+    fs::create_directory(at("d"));
+    EXPECT_EQ(messageOf([&] { readFile(at("d")); }),
+              "Cannot open file \"" + at("d").string() + "\". Is a directory");
+}
+
+// Permission bits do not stop root, so the read runs in a child that has given root up.
+TEST_F(TextFile, UnreadableFileCannotBeOpened) {
+    put(at("secret.txt"), "old");
+    fs::permissions(at("secret.txt"), fs::perms::none);
+    fs::permissions(dir_, fs::perms::all);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+        const std::string message = messageOf([&] { readFile(at("secret.txt")); });
+        const ssize_t written = ::write(pipeFds[1], message.data(), message.size());
+        std::_Exit(written == ssize_t(message.size()) ? 0 : 3);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, size_t(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(message, "Cannot open file \"" + at("secret.txt").string() + "\". Permission denied");
+    fs::permissions(at("secret.txt"), fs::perms::owner_read);
+    EXPECT_EQ(bytesOf(at("secret.txt")), "old");
+}
+
+TEST_F(TextFile, FileLargerThanAllowedIsRefusedBeforeReading) {
+    put(at("big.txt"), "12345");
+    EXPECT_THROW(readFile(at("big.txt"), 4), CapacityError);
+    EXPECT_EQ(readFile(at("big.txt"), 5), "12345");
+}
+
+TEST(FullPath, NamesTheFileFromTheRoot) {
+    EXPECT_EQ(fullPath("/a/./b/../c.txt"), "/a/c.txt");
+    EXPECT_EQ(fullPath("x.txt"), (fs::current_path() / "x.txt").string());
+}
+
+}  // namespace
+}  // namespace quillmark::storage
