@@ -345,15 +345,40 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
         event->setAccepted(plain.isAccepted());
         return;
     }
-    // A deletion may join a lone CR and a lone LF; one edit block keeps the repair and the
-    // deletion one step for undo.
-    const bool deletes = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
-                         event->matches(QKeySequence::Cut);
-    if (!deletes) return QPlainTextEdit::keyPressEvent(event);
-    QTextCursor block(document());
-    block.beginEditBlock();
+    if (!isReadOnly() && deleteByKey(event)) return event->accept();
     QPlainTextEdit::keyPressEvent(event);
-    block.endEditBlock();
+}
+
+bool TextArea::deleteByKey(const QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cut)) {
+        cutToClipboard();
+        ensureCursorVisible();
+        return true;
+    }
+    QTextCursor cursor = textCursor();
+    const auto wordDelete = [&](QTextCursor::MoveOperation towards) {
+        if (!cursor.hasSelection()) cursor.movePosition(towards, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    };
+    // The edit block holds the repair that onContentsChange may add, and it must close before
+    // anything asks the layout where the caret is.
+    cursor.beginEditBlock();
+    if (event->matches(QKeySequence::DeleteStartOfWord)) {
+        wordDelete(QTextCursor::PreviousWord);
+    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        wordDelete(QTextCursor::NextWord);
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        cursor.deletePreviousChar();
+    } else if (event->matches(QKeySequence::Delete)) {
+        cursor.deleteChar();
+    } else {
+        cursor.endEditBlock();
+        return false;
+    }
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
 }
 
 }  // namespace quillmark

@@ -67,6 +67,9 @@ private:
     void showAppended(std::size_t from);
     void replaceAll(std::u16string content);
     void finishProgramChange();
+    // Backspace, Delete, the word deletes and cut, done here so that a deletion and the repair
+    // it may need are one step for undo. False when the key is none of these.
+    bool deleteByKey(const QKeyEvent* event);
 
     int blockAt(int viewPosition) const;
     // The block whose content start is the last at or before `index`.

@@ -163,6 +163,9 @@ private slots:
         area->moveCursor(QTextCursor::End);
         QTest::keyClicks(area.get(), "xyz");
         press(Qt::Key_Backspace);
+        area->selectAll();
+        press(Qt::Key_X, Qt::ControlModifier);
+        press(Qt::Key_Delete);
         QCOMPARE(q(area->text()), QString("abc"));
         area->appendLine(u"line");
         area->setText(area->text() + u"!");
@@ -228,6 +231,18 @@ private slots:
         checkViewShowsModel();
         press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(q(area->text()), q(u"\r\n\r\n"));
+        checkViewShowsModel();
+    }
+
+    void wordDeletesAreUndoneInOneStep() {
+        QTest::keyClicks(area.get(), "one two");
+        press(Qt::Key_Backspace, Qt::ControlModifier);
+        QCOMPARE(q(area->text()), QString("one "));
+        press(Qt::Key_Home);
+        press(Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(q(area->text()), QString());
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(q(area->text()), QString("one "));
         checkViewShowsModel();
     }
 
