@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds Quillmark with its tests and runs every test.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+bash "$root/scripts/deps.sh" test
+cd "$root"
+cmake --preset default >/dev/null
+cmake --build --preset default
+ctest --preset default
