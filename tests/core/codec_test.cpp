@@ -12,6 +12,7 @@ using namespace std::string_literals;
 
 struct DecodeCase {
     const char* name;
+    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
     std::string bytes;
     std::u16string text;
 };
@@ -52,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct EncodeCase {
     const char* name;
+    friend void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
     std::u16string text;
     std::string bytes;
 };

@@ -8,6 +8,7 @@ namespace {
 
 struct RewriteCase {
     const char* name;
+    friend void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
     std::u16string input;
     std::u16string expected;
 };
@@ -37,6 +38,7 @@ TEST(ForSetText, RewritesBreaksAndReplacesNul) {
 
 struct LinesCase {
     const char* name;
+    friend void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
     std::u16string content;
     std::vector<Line> lines;
     std::size_t count;
@@ -82,6 +84,7 @@ TEST(ReadLines, KeepsInnerEmptyLinesAndDropsAnEmptyLastLine) {
 
 struct AppendCase {
     const char* name;
+    friend void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.name; }
     std::u16string content;
     std::u16string line;
     std::u16string expected;
