@@ -81,6 +81,7 @@ void checkCapacity(std::size_t size) {
 
 TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTabChangesFocus(true);  // Tab moves between areas; it never types into one
     connect(document(), &QTextDocument::contentsChange, this, &TextArea::onContentsChange);
 }
 

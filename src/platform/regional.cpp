@@ -1,0 +1,47 @@
+// Date formatting with a regional short date pattern.
+#include "platform/regional.h"
+
+namespace quillmark::platform {
+namespace {
+
+std::u16string number(int value, int digits) {
+    std::u16string out;
+    for (int v = value; v > 0 || out.empty(); v /= 10) out.insert(out.begin(), char16_t(u'0' + v % 10));
+    while (int(out.size()) < digits) out.insert(out.begin(), u'0');
+    return out;
+}
+
+}  // namespace
+
+std::u16string formatShortDate(const Date& date, const std::u16string& pattern) {
+    std::u16string out;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const char16_t c = pattern[i];
+        std::size_t run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+        if (c == u'\'') {  // quoted text; '' is a quote
+            const std::size_t close = pattern.find(u'\'', i + 1);
+            if (close == i + 1) {
+                out += u'\'';
+                i += 2;
+                continue;
+            }
+            out += pattern.substr(i + 1, close == std::u16string::npos ? std::u16string::npos : close - i - 1);
+            i = close == std::u16string::npos ? pattern.size() : close + 1;
+            continue;
+        }
+        if (c == u'd' && run <= 2) {
+            out += number(date.day, int(run));
+        } else if (c == u'M' && run <= 2) {
+            out += number(date.month, int(run));
+        } else if (c == u'y') {
+            out += run <= 2 ? number(date.year % 100, 2) : number(date.year, int(run));
+        } else {
+            out.append(run, c);  // long day and month names are not used in short dates
+        }
+        i += run;
+    }
+    return out;
+}
+
+}  // namespace quillmark::platform

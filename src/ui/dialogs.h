@@ -1,0 +1,39 @@
+// The boxes and file dialogs the window shows, behind one interface so that tests can script
+// the answers and read the texts.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace quillmark {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A box captioned "Quillmark" with the text and one OK button; returns when it is closed.
+    virtual void message(QWidget* parent, const QString& text) = 0;
+    // The same with the error icon, for an error that ended a command.
+    virtual void error(QWidget* parent, const QString& text) = 0;
+    // A question answered "Sim" (true) or "Não" (false).
+    virtual bool question(QWidget* parent, const QString& text) = 0;
+    // The plain open-file dialog, on `initial`: an existing file or a new name; empty if
+    // cancelled. The working directory is as it was afterwards.
+    virtual QString chooseFile(QWidget* parent, const QString& initial) = 0;
+    // The system's file-open dialog for a file to read; empty if cancelled. The working
+    // directory is as it was afterwards.
+    virtual QString openFile(QWidget* parent) = 0;
+};
+
+// The real boxes and dialogs.
+class SystemDialogs : public Dialogs {
+public:
+    void message(QWidget* parent, const QString& text) override;
+    void error(QWidget* parent, const QString& text) override;
+    bool question(QWidget* parent, const QString& text) override;
+    QString chooseFile(QWidget* parent, const QString& initial) override;
+    QString openFile(QWidget* parent) override;
+};
+
+}  // namespace quillmark

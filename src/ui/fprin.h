@@ -1,0 +1,160 @@
+// TForm1: the main window. Its controls carry the names below as their objectName; its
+// handlers are spread over one file per subject (fprin.cpp builds the window, lifecycle.cpp
+// holds the start-up and close routines).
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "platform/regional.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+namespace quillmark {
+
+class Clock;
+class Dialogs;
+class TextArea;
+
+// What the window uses from outside, with the real ones as defaults.
+struct Collaborators {
+    std::shared_ptr<Dialogs> dialogs;
+    std::shared_ptr<Clock> clock;
+    std::function<platform::RegionalSettings()> regionalSettings;
+
+    static Collaborators system();
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kClientWidth = 1087;
+    static constexpr int kClientHeight = 749;
+
+    explicit TForm1(Collaborators collaborators = Collaborators::system(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Whether the start-up routine has run.
+    bool started() const { return started_; }
+
+    // The state the handlers share.
+    TextArea* area_ativa = nullptr;
+    TextArea* nota_maximizada = nullptr;
+    TextArea* ultima_no_historico = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Builders, one per area of the window.
+    void createPages();
+    void createConversionPage();
+    void createSettingsPanel();
+    void createPictureStore();
+    void createNotesPage();
+    void createHistoryPage();
+    void createToolbar();
+    void createNoteSwitcher();
+    void createPositionPanel();
+    void createChrome();
+
+    // Start-up and close.
+    void FormActivate();
+    void FormClose();
+    void loadStoredFiles();
+    void saveArea(TextArea* area, std::string_view path);
+    void saveOnSessionEnd();
+
+    // Pages and the maximized editor.
+    void TabSheet2Show();
+    bool editorOpen() const;
+    bool editorInFront() const;
+    void writeBack();
+    void closeEditor();
+
+    // Runs a handler; an error it raises is shown in the error box and ends the handler.
+    void guarded(const std::function<void()>& handler);
+    void showError(const std::exception& error);
+    TextArea* area(std::string_view name) const;
+    QIcon picture(const QString& name) const;
+
+    Collaborators collaborators_;
+    platform::RegionalSettings regional_;
+    bool started_ = false;
+    // Areas whose file could not be read at start: their files are never written in this run.
+    std::set<const TextArea*> unreadable_;
+
+public:
+    // Controls, by the names the rest of the program and its tests use.
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    QFrame* Panel2 = nullptr;
+    TextArea* Memo1 = nullptr;
+    TextArea* anotacao[9] = {};  // 1..8
+    QFrame* painel_max = nullptr;
+    TextArea* anotacao_max = nullptr;
+    QFrame* panel_salvo = nullptr;
+    QLabel* imagem_salvo = nullptr;
+    QFrame* panel_hist = nullptr;
+    QLabel* Image2 = nullptr;
+    TextArea* historico = nullptr;
+    QLabel* alerta_hist = nullptr;
+
+    QFrame* panel_configuracoes = nullptr;
+    TextArea* caminho_salvar = nullptr;
+    QToolButton* abrir_caminho = nullptr;
+    TextArea* texto_divisor = nullptr;
+    QCheckBox* contador = nullptr;
+    QRadioButton* cont_zero = nullptr;
+    QRadioButton* cont_um = nullptr;
+    QCheckBox* restaurar = nullptr;
+    QToolButton* ok_conf = nullptr;
+
+    QFrame* P_aux = nullptr;
+    TextArea* restaurar_aux = nullptr;
+
+    QFrame* Panel1 = nullptr;
+    QToolButton* limpar = nullptr;
+    QToolButton* travado = nullptr;
+    QToolButton* destravado = nullptr;
+    QToolButton* colar = nullptr;
+    QToolButton* recortar = nullptr;
+    QToolButton* copiar = nullptr;
+    QToolButton* salvar = nullptr;
+    QToolButton* divide = nullptr;
+    QToolButton* topico = nullptr;
+    QToolButton* salvar_historico = nullptr;
+    QToolButton* maiusculo = nullptr;
+    QToolButton* baixola = nullptr;
+    QToolButton* sair = nullptr;
+    QToolButton* configuracoes = nullptr;
+    QToolButton* minimizar = nullptr;
+    QGroupBox* botoes_anotacoes = nullptr;
+    QToolButton* a[9] = {};  // 1..8
+    QFrame* painel_coordenadas = nullptr;
+    QLineEdit* linha = nullptr;
+    QLineEdit* coluna = nullptr;
+    QToolButton* mostra_linha = nullptr;
+
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QTimer* timer_salvo = nullptr;
+};
+
+}  // namespace quillmark

@@ -1,0 +1,10 @@
+// The system's regional date and time settings.
+#pragma once
+
+#include "platform/regional.h"
+
+namespace quillmark {
+
+platform::RegionalSettings systemRegionalSettings();
+
+}  // namespace quillmark

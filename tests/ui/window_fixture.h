@@ -1,0 +1,157 @@
+// What every window test needs: a scratch working directory, scripted dialogs, a fixed clock
+// and fixed regional settings, and a real TForm1 started in that directory.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "textarea/TextArea.h"
+#include "ui/clock.h"
+#include "ui/dialogs.h"
+#include "ui/fprin.h"
+
+namespace quillmark::testing {
+
+// Records every box shown and answers from a script; nothing modal ever opens.
+class ScriptedDialogs : public Dialogs {
+public:
+    QStringList messages;
+    QStringList errors;
+    QStringList questions;
+    std::deque<bool> answers;          // for question(); "Não" when empty
+    std::deque<QString> chosenFiles;   // for chooseFile(); cancelled when empty
+    std::deque<QString> openedFiles;   // for openFile(); cancelled when empty
+    QStringList chooseFileInitials;
+
+    void message(QWidget*, const QString& text) override { messages << text; }
+    void error(QWidget*, const QString& text) override { errors << text; }
+    bool question(QWidget*, const QString& text) override {
+        questions << text;
+        return take(answers, false);
+    }
+    QString chooseFile(QWidget*, const QString& initial) override {
+        chooseFileInitials << initial;
+        return take(chosenFiles, QString());
+    }
+    QString openFile(QWidget*) override { return take(openedFiles, QString()); }
+
+private:
+    template <typename T>
+    static T take(std::deque<T>& queue, T otherwise) {
+        if (queue.empty()) return otherwise;
+        T value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+};
+
+class FixedClock : public Clock {
+public:
+    QDateTime time{QDate(2026, 3, 9), QTime(9, 5, 3)};
+    QDateTime now() const override { return time; }
+};
+
+// A scratch folder made the working directory for the life of the fixture.
+class ScratchFolder {
+public:
+    ScratchFolder() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+    ~ScratchFolder() {
+        QDir::setCurrent(previous_);
+        // Leave nothing unremovable behind.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 dir_.path().toStdString(), std::filesystem::directory_options::skip_permission_denied)) {
+            std::error_code ec;
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+        }
+        std::filesystem::permissions(dir_.path().toStdString(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+    }
+    QString path() const { return dir_.path(); }
+    QString pathOf(const QString& name) const { return dir_.filePath(name); }
+
+    static void put(const QString& name, const QByteArray& bytes) {
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(name));
+        file.write(bytes);
+    }
+    static QByteArray bytesOf(const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+    // Every file and folder below the working directory, with "/" separators.
+    static QStringList entries() {
+        QStringList names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+            names << QString::fromStdString(entry.path().lexically_relative(".").generic_string());
+        }
+        names.sort();
+        return names;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+struct WindowUnderTest {
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    platform::RegionalSettings regional;
+    std::unique_ptr<TForm1> form;
+
+    // Creates and shows the window; returns once the start-up routine has run.
+    bool start() {
+        Collaborators collaborators{dialogs, clock, [this] { return regional; }};
+        form = std::make_unique<TForm1>(collaborators);
+        form->show();
+        return QTest::qWaitFor([this] { return form->started(); }, 5000);
+    }
+    template <typename T = QWidget>
+    T* find(const QString& name) const {
+        return form->findChild<T*>(name);
+    }
+    TextArea* area(const QString& name) const { return find<TextArea>(name); }
+};
+
+}  // namespace quillmark::testing
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include "ui/application.h"
+
+namespace quillmark::testing {
+
+// Permissions mean nothing to root, so window tests that depend on them run as "nobody".
+inline void giveUpRoot() {
+    if (::geteuid() != 0) return;
+    constexpr uid_t nobody = 65534;
+    char runtime[] = "/tmp/quillmark-runtime-XXXXXX";
+    if (::mkdtemp(runtime) == nullptr || ::chown(runtime, nobody, nobody) != 0) qFatal("no runtime folder");
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("HOME", runtime);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) qFatal("cannot give up root");
+}
+
+}  // namespace quillmark::testing
+
+#define QUILLMARK_WINDOW_TEST_MAIN(TestClass)                \
+    int main(int argc, char** argv) {                        \
+        quillmark::testing::giveUpRoot();                    \
+        QApplication app(argc, argv);                        \
+        quillmark::setUpApplication(app);                    \
+        TestClass test;                                      \
+        return QTest::qExec(&test, argc, argv);              \
+    }

@@ -1,0 +1,284 @@
+// The window at start and at close: the folders, the files read into their areas, the files
+// written back, the failures, and every control in its place.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "window_fixture.h"
+
+using namespace quillmark;
+using namespace quillmark::testing;
+
+class WindowStartTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScratchFolder> folder;
+    std::unique_ptr<WindowUnderTest> window;
+
+    TextArea* area(const QString& name) const { return window->area(name); }
+    static QByteArray stored(const QString& name) { return ScratchFolder::bytesOf(name); }
+
+private slots:
+    void init() {
+        folder = std::make_unique<ScratchFolder>();
+        window = std::make_unique<WindowUnderTest>();
+    }
+    void cleanup() {
+        window.reset();
+        folder.reset();
+    }
+
+    void firstRunCreatesBothFoldersSaysSoOnceAndClosesToNineEmptyFiles() {
+        QVERIFY(window->start());
+        QCOMPARE(window->dialogs->messages, QStringList{"Pastas de instalação criadas com sucesso!"});
+        QCOMPARE(ScratchFolder::entries(), (QStringList{"data", "data/conf"}));
+        for (TextArea* each : window->form->findChildren<TextArea*>()) QVERIFY(each->text().empty());
+
+        QVERIFY(window->form->close());
+        const QStringList written = {"bkp_conversor.txt", "data", "data/1.nfl", "data/2.nfl", "data/3.nfl",
+                                     "data/4.nfl", "data/5.nfl", "data/6.nfl", "data/7.nfl", "data/8.nfl",
+                                     "data/conf"};
+        QCOMPARE(ScratchFolder::entries(), written);
+        for (const QString& name : written)
+            if (name.contains('.')) QCOMPARE(stored(name), QByteArray());
+        QCOMPARE(window->dialogs->messages.size(), 1);
+        QVERIFY(window->dialogs->errors.isEmpty());
+    }
+
+    void missingSettingsFolderIsCreatedWithTheMessage() {
+        QDir().mkdir("data");
+        QVERIFY(window->start());
+        QCOMPARE(window->dialogs->messages, QStringList{"Pastas de instalação criadas com sucesso!"});
+        QVERIFY(QFileInfo("data/conf").isDir());
+    }
+
+    void secondRunShowsNoMessage() {
+        QDir().mkpath("data/conf");
+        QVERIFY(window->start());
+        QVERIFY(window->dialogs->messages.isEmpty());
+    }
+
+    void everyFileIsReadIntoItsArea() {
+        QDir().mkpath("data/conf");
+        const std::pair<QString, QString> files[] = {
+            {"data/conf/split.dat", "texto_divisor"}, {"bkp_conversor.txt", "Memo1"},
+            {"data/1.nfl", "anotacao1"}, {"data/2.nfl", "anotacao2"}, {"data/3.nfl", "anotacao3"},
+            {"data/4.nfl", "anotacao4"}, {"data/5.nfl", "anotacao5"}, {"data/6.nfl", "anotacao6"},
+            {"data/7.nfl", "anotacao7"}, {"data/8.nfl", "anotacao8"}, {"data/hist.nfl", "historico"},
+            {"data/conf/path.dat", "caminho_salvar"}, {"data/conf/restore.dat", "restaurar_aux"},
+        };
+        for (const auto& [file, name] : files) ScratchFolder::put(file, "text of " + file.toLatin1() + "\n");
+        QVERIFY(window->start());
+        for (const auto& [file, name] : files)
+            QCOMPARE(QString::fromStdU16String(area(name)->text()), "text of " + file + "\r\n");
+        QVERIFY(window->find<QGroupBox>("botoes_anotacoes")->isHidden());
+    }
+
+    void noteIsWrittenBackByteForByte() {
+        QDir().mkpath("data/conf");
+        ScratchFolder::put("data/1.nfl", "a\r\nb");
+        ScratchFolder::put("data/2.nfl", "\xE9\r\n");
+        QVERIFY(window->start());
+        QCOMPARE(QString::fromStdU16String(area("anotacao1")->text()), QString("a\r\nb"));
+        QCOMPARE(QString::fromStdU16String(area("anotacao2")->text()), QString("é\r\n"));
+        QVERIFY(window->form->close());
+        QCOMPARE(stored("data/1.nfl"), QByteArray("\x61\x0D\x0A\x62"));
+        QCOMPARE(stored("data/2.nfl"), QByteArray("\xE9\r\n"));
+    }
+
+    void restoreFileChecksTheOptionOnlyForExactlyS_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("s") << QByteArray("s") << true;
+        QTest::newRow("n") << QByteArray("n") << false;
+        QTest::newRow("capital S") << QByteArray("S") << false;
+        QTest::newRow("s and a line break") << QByteArray("s\r\n") << false;
+    }
+    void restoreFileChecksTheOptionOnlyForExactlyS() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, checked);
+        QDir().mkpath("data/conf");
+        ScratchFolder::put("data/conf/restore.dat", content);
+        QVERIFY(window->start());
+        QCOMPARE(window->find<QCheckBox>("restaurar")->isChecked(), checked);
+    }
+
+    void captionShowsTheDateInTheShortFormat_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Brazil") << "dd/MM/yyyy" << "Quillmark   -   09/03/2026";
+        QTest::newRow("United States") << "M/d/yy" << "Quillmark   -   3/9/26";
+        QTest::newRow("ISO") << "yyyy-MM-dd" << "Quillmark   -   2026-03-09";
+        QTest::newRow("quoted text") << "d 'de' M 'de' yyyy" << "Quillmark   -   9 de 3 de 2026";
+    }
+    void captionShowsTheDateInTheShortFormat() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, caption);
+        window->regional.shortDatePattern = pattern.toStdU16String();
+        QVERIFY(window->start());
+        QCOMPARE(window->form->windowTitle(), caption);
+    }
+
+    void unwritableWorkingDirectoryKeepsTheWindowUntilTheUserLeaves() {
+        QDir().mkpath("data/conf");
+        ScratchFolder::put("data/1.nfl", "old");
+        QVERIFY(window->start());
+        area("anotacao1")->setText(u"new");
+        QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::ExeOwner);
+        QFile::setPermissions("data", QFile::ReadOwner | QFile::ExeOwner);
+
+        QVERIFY(!window->form->close());  // the answer is "Não"
+        const QString error = "Cannot create file \"" + folder->pathOf("bkp_conversor.txt") + "\". Permission denied.";
+        QCOMPARE(window->dialogs->errors, QStringList{error});
+        QCOMPARE(window->dialogs->questions.size(), 1);
+        QVERIFY(window->form->isVisible());
+        QCOMPARE(QString::fromStdU16String(area("anotacao1")->text()), QString("new"));
+
+        window->dialogs->answers = {true};
+        QVERIFY(window->form->close());
+        QCOMPARE(window->dialogs->errors, (QStringList{error, error}));
+        QCOMPARE(window->dialogs->questions.size(), 2);
+        QVERIFY(!window->form->isVisible());
+        QCOMPARE(stored("data/1.nfl"), QByteArray("old"));
+    }
+
+    void unreadableNoteIsReportedAndItsFileKept() {
+        QDir().mkpath("data/conf");
+        for (int n = 1; n <= 8; ++n) ScratchFolder::put(QString("data/%1.nfl").arg(n), QByteArray::number(n));
+        QFile::setPermissions("data/3.nfl", {});
+        QVERIFY(window->start());
+        QCOMPARE(window->dialogs->errors,
+                 QStringList{"Cannot open file \"" + folder->pathOf("data/3.nfl") + "\". Permission denied."});
+        for (int n : {1, 2, 4, 5, 6, 7, 8})
+            QCOMPARE(QString::fromStdU16String(area(QString("anotacao%1").arg(n))->text()), QString::number(n));
+        TextArea* third = area("anotacao3");
+        QVERIFY(third->isReadOnly());
+        QVERIFY(third->placeholderText().contains("data/3.nfl"));
+
+        area("anotacao1")->setText(u"changed");
+        QVERIFY(window->form->close());
+        QCOMPARE(stored("data/1.nfl"), QByteArray("changed"));
+        QFile::setPermissions("data/3.nfl", QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(stored("data/3.nfl"), QByteArray("3"));
+    }
+
+    void rightAfterStartTheNotesPageIsInFrontForNoteOne() {
+        QDir().mkpath("data/conf");
+        QVERIFY(window->start());
+        QCOMPARE(window->find<QTabWidget>("PageControl1")->currentIndex(), 1);
+        QCOMPARE(window->form->area_ativa, area("anotacao1"));
+        for (const char* shown : {"limpar", "colar", "recortar", "copiar", "salvar", "divide", "topico",
+                                  "salvar_historico", "sair", "configuracoes", "minimizar"})
+            QVERIFY2(!window->find(shown)->isHidden(), shown);
+        for (const char* hidden : {"maiusculo", "baixola", "travado", "destravado", "painel_coordenadas",
+                                   "botoes_anotacoes"})
+            QVERIFY2(window->find(hidden)->isHidden(), hidden);
+    }
+
+    void windowHasItsSizeCaptionsAndNoTitleBarButtons() {
+        QDir().mkpath("data/conf");
+        QVERIFY(window->start());
+        QCOMPARE(window->form->size(), QSize(1087, 749));
+        const Qt::WindowFlags flags = window->form->windowFlags();
+        QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint)));
+        auto* pages = window->find<QTabWidget>("PageControl1");
+        QCOMPARE(pages->tabText(0), QString("Conversão de texto  "));
+        QCOMPARE(pages->tabText(1), QString("Anotações  "));
+        QCOMPARE(pages->tabText(2), QString("Histórico  "));
+    }
+
+    void controlsStandInTheirPlaces() {
+        QDir().mkpath("data/conf");
+        QVERIFY(window->start());
+        struct Control {
+            const char* name;
+            QRect place;
+            bool shown;
+            const char* hint;
+        };
+        const Control controls[] = {
+            {"PageControl1", {0, 0, 1087, 697}, true, ""},
+            {"Panel1", {0, 697, 1087, 52}, true, ""},
+            {"limpar", {0, 1, 60, 50}, true, "Limpar a tela"},
+            {"travado", {0, 1, 60, 50}, false, "Bloqueia a edição manual do histórico"},
+            {"destravado", {0, 1, 60, 50}, false, "Desbloqueia a edição manual do histórico"},
+            {"colar", {58, 1, 60, 50}, true, "Colar"},
+            {"recortar", {116, 1, 60, 50}, true, "Recortar"},
+            {"copiar", {174, 1, 60, 50}, true, "Copiar"},
+            {"salvar", {232, 1, 60, 50}, true, "Salvar"},
+            {"divide", {290, 1, 60, 50}, true, "Inserir um divisor no texto"},
+            {"topico", {349, 1, 60, 50}, true, "Inserir novo tópico"},
+            {"salvar_historico", {408, 1, 60, 50}, true, "Salvar no histórico"},
+            {"maiusculo", {422, 1, 60, 50}, false, "Converte para maiúsculo"},
+            {"baixola", {476, 1, 60, 50}, false, "Converte para minúsculo"},
+            {"sair", {1007, 1, 50, 50}, true, "Sair"},
+            {"configuracoes", {1057, 1, 30, 25}, true, "Configurações"},
+            {"minimizar", {1057, 26, 30, 25}, true, "Minimizar"},
+            {"botoes_anotacoes", {540, -4, 108, 55}, false, ""},
+            {"a1", {4, 7, 23, 22}, true, ""},
+            {"a4", {79, 7, 23, 22}, true, ""},
+            {"a5", {4, 30, 23, 22}, true, ""},
+            {"a8", {79, 30, 23, 22}, true, ""},
+            {"painel_coordenadas", {656, 3, 155, 46}, false, ""},
+            {"linha", {51, 1, 42, 21}, true, ""},
+            {"coluna", {51, 23, 42, 21}, true, ""},
+            {"mostra_linha", {101, 6, 35, 35}, true, "Atualizar posição do cursor"},
+            {"Memo1", {1, 1, 1077, 667}, true, ""},
+            {"panel_configuracoes", {3, 3, 367, 350}, false, ""},
+            {"Image1", {7, 8, 65, 70}, true, ""},
+            {"caminho_salvar", {7, 103, 331, 21}, true, ""},
+            {"abrir_caminho", {335, 103, 24, 22}, true, ""},
+            {"texto_divisor", {7, 148, 352, 21}, true, ""},
+            {"GroupBox3", {8, 179, 168, 93}, true, ""},
+            {"GroupBox1", {191, 179, 168, 53}, true, ""},
+            {"ok_conf", {167, 292, 39, 40}, true, ""},
+            {"P_aux", {400, 400, 300, 60}, false, ""},
+            {"anotacao1", {1, 3, 1009, 165}, true, ""},
+            {"anotacao2", {1, 171, 1009, 165}, true, ""},
+            {"anotacao3", {1, 339, 1009, 165}, true, ""},
+            {"anotacao4", {1, 508, 1009, 165}, true, ""},
+            {"anotacao5", {1013, 3, 64, 165}, true, ""},
+            {"anotacao6", {1013, 171, 64, 165}, true, ""},
+            {"anotacao7", {1013, 339, 64, 165}, true, ""},
+            {"anotacao8", {1013, 508, 64, 165}, true, ""},
+            {"anotacao_max", {3, 3, 1073, 663}, true, ""},
+            {"panel_salvo", {408, 298, 257, 73}, false, ""},
+            {"panel_hist", {408, 298, 257, 73}, false, ""},
+            {"alerta_hist", {909, 2, 152, 25}, false, ""},
+        };
+        for (const Control& c : controls) {
+            QWidget* widget = window->find(c.name);
+            QVERIFY2(widget, c.name);
+            QCOMPARE(widget->geometry(), c.place);
+            QVERIFY2(widget->isHidden() != c.shown, c.name);
+            QCOMPARE(widget->toolTip(), QString::fromUtf8(c.hint));
+        }
+        QVERIFY(window->find("painel_max")->isHidden());
+        QVERIFY(window->area("historico")->isReadOnly());
+        QCOMPARE(window->find<QLabel>("alerta_hist")->text(), QString("Histórico desbloqueado"));
+    }
+
+    void tabKeyVisitsTheNotesFromOneToEight() {
+        QDir().mkpath("data/conf");
+        QVERIFY(window->start());
+        window->form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window->form.get()));
+        area("anotacao1")->setFocus();
+        for (int n = 2; n <= 8; ++n) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), area(QString("anotacao%1").arg(n)));
+        }
+        QVERIFY(area("anotacao8")->text().empty());  // Tab moved the focus, it typed nothing
+    }
+
+    void qtButtonsSpeakPortuguese() {
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString("&Sim"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&No"), QString("&Não"));
+    }
+};
+
+QUILLMARK_WINDOW_TEST_MAIN(WindowStartTest)
+#include "window_start_test.moc"
