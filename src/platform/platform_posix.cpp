@@ -63,8 +63,10 @@ TempFile createBeside(const fs::path& target, mode_t mode) {
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path name = folder / ("." + target.filename().string() + "." +
-                                        std::to_string(random() % 1000000000) + ".tmp");
+        std::string hidden = ".";
+        hidden += target.filename().string();
+        hidden += "." + std::to_string(random() % 1000000000) + ".tmp";
+        const fs::path name = folder / hidden;
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) return TempFile(fd, name);
         if (errno != EEXIST) fail(SystemError::Step::Create, errno);

@@ -109,8 +109,9 @@ QString TextArea::projection(std::u16string_view content) {
 
 // --- Program operations -------------------------------------------------------------------
 
-void TextArea::setText(std::u16string_view text) {
-    std::u16string next = text::forSetText(text);
+void TextArea::setText(std::u16string text) {
+    // The buffer is taken over as it is when nothing needs rewriting: no copy of a large text.
+    std::u16string next = text::needsSetTextRewrite(text) ? text::forSetText(text) : std::move(text);
     if (next == model_) return;
     checkCapacity(next.size());
     replaceAll(std::move(next));
@@ -307,7 +308,12 @@ void TextArea::rebuildModel() {
     canonicalize(0, document()->characterCount() - 1);
 }
 
-// --- Clipboard and keys -------------------------------------------------------------------
+// --- Clipboard, keys and focus -----------------------------------------------------------
+
+void TextArea::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    emit entered();
+}
 
 QMimeData* TextArea::createMimeDataFromSelection() const {
     const QTextCursor cursor = textCursor();

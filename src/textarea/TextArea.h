@@ -30,7 +30,7 @@ public:
 
     // The operations every command is written in.
     const std::u16string& text() const { return model_; }
-    void setText(std::u16string_view text);
+    void setText(std::u16string text);
     void appendLine(std::u16string_view line);
     void appendLinesOf(const TextArea& other);
     void cutToClipboard();
@@ -51,7 +51,12 @@ public:
     // What the view shows for a content.
     static QString projection(std::u16string_view content);
 
+signals:
+    // The area received the keyboard focus.
+    void entered();
+
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;

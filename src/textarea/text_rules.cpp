@@ -59,6 +59,21 @@ std::u16string rewriteLineBreaks(std::u16string_view text) { return rewrite<fals
 
 std::u16string forSetText(std::u16string_view text) { return rewrite<true>(text); }
 
+bool needsSetTextRewrite(std::u16string_view text) {
+    const char16_t* p = text.data();
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c > CR) continue;
+        if (c == CR && i + 1 < n && p[i + 1] == LF) {
+            ++i;
+        } else if (c == CR || c == LF || c == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<Line> lines(std::u16string_view content) {
     std::vector<Line> result;
     forEachLine(content, [&](Line line, std::size_t) {
@@ -100,7 +115,17 @@ void appendLine(std::u16string& content, std::u16string_view s) {
 }
 
 void appendLinesOf(std::u16string& content, std::u16string_view other) {
-    for (const std::u16string& line : readLines(other)) appendLine(content, line);
+    // Appending to itself would read from the string being grown.
+    if (other.data() >= content.data() && other.data() <= content.data() + content.size()) {
+        const std::u16string copy(other);
+        return appendLinesOf(content, copy);
+    }
+    content.reserve(content.size() + other.size() + 2);
+    forEachLine(other, [&](Line line, std::size_t next) {
+        if (next == std::u16string_view::npos && line.length == 0) return false;
+        appendLine(content, other.substr(line.start, std::min(line.length, kMaxReadLine)));
+        return true;
+    });
 }
 
 std::size_t lineOfChar(std::u16string_view content, std::size_t i) {

@@ -25,6 +25,9 @@ inline constexpr std::size_t kMaxReadLine = 4096;
 // becomes CR LF CR LF.
 std::u16string rewriteLineBreaks(std::u16string_view text);
 
+// Whether forSetText would change the text (a lone CR or LF, or a U+0000).
+bool needsSetTextRewrite(std::u16string_view text);
+
 // What set text stores for T: its line breaks rewritten, and U+0000 (which a text area never
 // holds, and which would cut the text short elsewhere) replaced by U+FFFD.
 std::u16string forSetText(std::u16string_view text);

@@ -17,6 +17,7 @@ class RewriteLineBreaks : public testing::TestWithParam<RewriteCase> {};
 
 TEST_P(RewriteLineBreaks, GivesCrLfForEveryBreak) {
     EXPECT_EQ(rewriteLineBreaks(GetParam().input), GetParam().expected);
+    EXPECT_EQ(needsSetTextRewrite(GetParam().input), forSetText(GetParam().input) != GetParam().input);
 }
 
 INSTANTIATE_TEST_SUITE_P(
