@@ -65,6 +65,27 @@ void setBackground(QWidget* widget, QPalette::ColorRole from) {
     widget->setPalette(palette);
 }
 
+// Keeps a widget covering the whole of its parent, as a page's panel or history area does.
+class FillParent : public QObject {
+public:
+    explicit FillParent(QWidget* child, int margin = 0) : QObject(child), child_(child), margin_(margin) {
+        child->parentWidget()->installEventFilter(this);
+        fill();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) fill();
+        return false;
+    }
+
+private:
+    void fill() { child_->setGeometry(child_->parentWidget()->rect().adjusted(margin_, margin_, -margin_, -margin_)); }
+
+    QWidget* child_;
+    int margin_;
+};
+
 QString picturePath(const QString& name) { return QStringLiteral(":/pictures/%1.svg").arg(name); }
 
 QToolButton* makeButton(QWidget* parent, const char* name, QRect place, const QString& hint,
@@ -129,7 +150,9 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setFont(msSansSerif(11));
     setFixedSize(kClientWidth, kClientHeight);
-    setWindowIcon(QIcon(QStringLiteral(":/icon/quillmark.svg")));
+    QIcon icon(QStringLiteral(":/icon/quillmark.svg"));
+    icon.addFile(QStringLiteral(":/icon/quillmark-16.svg"), QSize(16, 16));  // drawn for its size
+    setWindowIcon(icon);
     setWindowTitle(QApplication::applicationName());
 
     createPages();
@@ -143,12 +166,15 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     createPositionPanel();
     createChrome();
     PageControl1->setCurrentIndex(1);
+    connectPages();
+    connectEditing();
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::createPages() {
     PageControl1 = make<QTabWidget>(this, "PageControl1", {0, 0, kClientWidth, 697});
+    PageControl1->setDocumentMode(true);  // no frame: the pages keep the height the notes need
     const char* const names[] = {"TabSheet1", "TabSheet2", "TabSheet3"};
     const QString captions[] = {QStringLiteral("Conversão de texto  "), QStringLiteral("Anotações  "),
                                 QStringLiteral("Histórico  ")};
@@ -165,7 +191,9 @@ void TForm1::createPages() {
 
 void TForm1::createConversionPage() {
     Panel2 = make<QFrame>(TabSheet1, "Panel2", {0, 0, 1079, 669});
+    new FillParent(Panel2);
     Memo1 = makeArea(Panel2, "Memo1", {1, 1, 1077, 667}, 15, ScrollBars::Both);
+    new FillParent(Memo1, 1);
 }
 
 void TForm1::createSettingsPanel() {
@@ -259,6 +287,7 @@ void TForm1::createNotesPage() {
     }
 
     painel_max = makePanel(TabSheet2, "painel_max", {0, 0, 1079, 669}, Qt::black);
+    new FillParent(painel_max);
     painel_max->setFrameStyle(QFrame::Panel | QFrame::Raised);
     painel_max->setLineWidth(1);
     painel_max->hide();
@@ -282,6 +311,7 @@ void TForm1::createNotesPage() {
 
 void TForm1::createHistoryPage() {
     historico = makeArea(TabSheet3, "historico", {0, 0, 1079, 669}, 11, ScrollBars::Both);
+    new FillParent(historico);
     setBackground(historico, QPalette::ToolTipBase);
     historico->setReadOnly(true);
     alerta_hist = make<QLabel>(TabSheet3, "alerta_hist", {909, 2, 152, 25});
@@ -337,9 +367,6 @@ void TForm1::createChrome() {
     timer_salvo->setInterval(700);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { saveOnSessionEnd(); });
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == 1) guarded([this] { TabSheet2Show(); });
-    });
 }
 
 // --- Shared helpers -----------------------------------------------------------------------
@@ -354,6 +381,12 @@ void TForm1::guarded(const std::function<void()>& handler) {
 
 void TForm1::showError(const std::exception& error) {
     collaborators_.dialogs->error(this, QString::fromStdString(storage::errorBoxText(error.what())));
+}
+
+void TForm1::message(const QString& text) { collaborators_.dialogs->message(this, text); }
+
+void TForm1::onClick(QAbstractButton* button, void (TForm1::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
 }
 
 TextArea* TForm1::area(std::string_view name) const {

@@ -11,6 +11,7 @@
 
 #include "platform/regional.h"
 
+class QAbstractButton;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -81,15 +82,36 @@ private:
     void saveOnSessionEnd();
 
     // Pages and the maximized editor.
+    void connectPages();
+    void pageChanged(int index);
+    void TabSheet1Show();
     void TabSheet2Show();
+    void TabSheet3Show();
+    void Memo1Enter();
+    void anotacaoEnter(int n);
     bool editorOpen() const;
     bool editorInFront() const;
     void writeBack();
     void closeEditor();
 
+    // Editing commands, save and exit.
+    void connectEditing();
+    TextArea* target() const;  // the editor when it is in front, else area_ativa
+    void limparClick();
+    void colarClick();
+    void recortarClick();
+    void copiarClick();
+    void divideClick();
+    void topicoClick();
+    void salvarClick();
+    void timer_salvoTimer();
+    void sairClick();
+
     // Runs a handler; an error it raises is shown in the error box and ends the handler.
     void guarded(const std::function<void()>& handler);
     void showError(const std::exception& error);
+    void message(const QString& text);
+    void onClick(QAbstractButton* button, void (TForm1::*handler)());
     TextArea* area(std::string_view name) const;
     QIcon picture(const QString& name) const;
 

@@ -1,7 +1,9 @@
-// TForm1: the page handlers and the state of the maximized editor.
+// TForm1: the page handlers, the active text area and the state of the maximized editor.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -9,6 +11,29 @@
 #include "ui/fprin.h"
 
 namespace quillmark {
+
+void TForm1::connectPages() {
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::pageChanged);
+    connect(Memo1, &TextArea::entered, this, [this] { guarded([this] { Memo1Enter(); }); });
+    for (int n = 1; n <= 8; ++n)
+        connect(anotacao[n], &TextArea::entered, this, [this, n] { guarded([this, n] { anotacaoEnter(n); }); });
+}
+
+void TForm1::pageChanged(int index) {
+    QWidget* page = PageControl1->widget(index);
+    guarded([&] {
+        if (index == 0) TabSheet1Show();
+        if (index == 1) TabSheet2Show();
+        if (index == 2) TabSheet3Show();
+    });
+    // Qt moves the focus into the page brought forward only when it was inside the page left
+    // (a change by the keyboard, not by a click on a tab); it then goes to the page's first area.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && page->isAncestorOf(focus)) {
+        TextArea* const first[] = {Memo1, anotacao[1], historico};
+        first[index]->setFocus(Qt::TabFocusReason);
+    }
+}
 
 bool TForm1::editorOpen() const { return !painel_max->isHidden(); }
 
@@ -21,6 +46,16 @@ void TForm1::closeEditor() {
     painel_max->hide();
     botoes_anotacoes->hide();
     salvar_historico->show();
+}
+
+void TForm1::TabSheet1Show() {
+    maiusculo->show();
+    baixola->show();
+    for (QToolButton* button : {salvar_historico, travado, destravado}) button->hide();
+    area_ativa = Memo1;
+    for (QToolButton* button : {limpar, colar, recortar, copiar, salvar, divide, topico}) button->show();
+    if (contador->isChecked()) painel_coordenadas->show();
+    botoes_anotacoes->hide();
 }
 
 void TForm1::TabSheet2Show() {
@@ -36,5 +71,19 @@ void TForm1::TabSheet2Show() {
     }
     salvar_historico->setVisible(!editorOpen());
 }
+
+void TForm1::TabSheet3Show() {
+    for (QToolButton* button : {maiusculo, baixola, salvar_historico, travado}) button->hide();
+    destravado->show();
+    historico->setReadOnly(true);  // the history is locked again each time its page is entered
+    alerta_hist->hide();
+    for (QToolButton* button : {limpar, colar, recortar, copiar, salvar, divide, topico}) button->hide();
+    painel_coordenadas->hide();
+    botoes_anotacoes->hide();
+}
+
+void TForm1::Memo1Enter() { area_ativa = Memo1; }
+
+void TForm1::anotacaoEnter(int n) { area_ativa = anotacao[n]; }
 
 }  // namespace quillmark

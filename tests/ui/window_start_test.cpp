@@ -226,7 +226,6 @@ private slots:
             {"linha", {51, 1, 42, 21}, true, ""},
             {"coluna", {51, 23, 42, 21}, true, ""},
             {"mostra_linha", {101, 6, 35, 35}, true, "Atualizar posição do cursor"},
-            {"Memo1", {1, 1, 1077, 667}, true, ""},
             {"panel_configuracoes", {3, 3, 367, 350}, false, ""},
             {"Image1", {7, 8, 65, 70}, true, ""},
             {"caminho_salvar", {7, 103, 331, 21}, true, ""},
@@ -257,6 +256,10 @@ private slots:
             QCOMPARE(widget->toolTip(), QString::fromUtf8(c.hint));
         }
         QVERIFY(window->find("painel_max")->isHidden());
+        // The areas that fill their page follow its size, which the platform's tab bar sets.
+        QCOMPARE(window->find("Memo1")->geometry(), window->find("Panel2")->rect().adjusted(1, 1, -1, -1));
+        QCOMPARE(window->find("historico")->geometry(), window->find("TabSheet3")->rect());
+        QCOMPARE(window->find("painel_max")->geometry(), window->find("TabSheet2")->rect());
         QVERIFY(window->area("historico")->isReadOnly());
         QCOMPARE(window->find<QLabel>("alerta_hist")->text(), QString("Histórico desbloqueado"));
     }

@@ -1,0 +1,98 @@
+// TForm1: the toolbar's editing commands, and save and exit.
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <filesystem>
+
+#include "storage/data_folder.h"
+#include "textarea/TextArea.h"
+#include "ui/dialogs.h"
+#include "ui/fprin.h"
+
+namespace quillmark {
+namespace {
+
+const std::u16string kDefaultDivider(100, u'-');
+constexpr std::u16string_view kDividerEnd = u"\r";  // the one-CR line that closes a divider
+constexpr std::u16string_view kTopicMarker = u"---> ";
+
+}  // namespace
+
+void TForm1::connectEditing() {
+    onClick(limpar, &TForm1::limparClick);
+    onClick(colar, &TForm1::colarClick);
+    onClick(recortar, &TForm1::recortarClick);
+    onClick(copiar, &TForm1::copiarClick);
+    onClick(divide, &TForm1::divideClick);
+    onClick(topico, &TForm1::topicoClick);
+    onClick(salvar, &TForm1::salvarClick);
+    onClick(sair, &TForm1::sairClick);
+    connect(timer_salvo, &QTimer::timeout, this, [this] { guarded([this] { timer_salvoTimer(); }); });
+}
+
+TextArea* TForm1::target() const { return editorInFront() ? anotacao_max : area_ativa; }
+
+void TForm1::limparClick() { target()->setText(u""); }
+
+void TForm1::colarClick() { target()->pasteFromClipboard(); }
+
+void TForm1::recortarClick() {
+    TextArea* area = target();
+    if (area->text().empty()) return message(QStringLiteral("Não há texto para recortar!"));
+    area->selectAll();
+    area->cutToClipboard();
+}
+
+void TForm1::copiarClick() {
+    // The whole text goes to the clipboard and stays as it is, lone CRs included: no cut and
+    // paste back, which would turn them into line breaks or lose the text to a busy clipboard.
+    TextArea* area = target();
+    if (area->text().empty()) return message(QStringLiteral("Não há texto para copiar!"));
+    area->selectAll();
+    area->copy();
+    area->moveCursor(QTextCursor::End);
+}
+
+void TForm1::divideClick() {
+    TextArea* area = target();
+    const std::u16string& divider = texto_divisor->text();
+    area->appendLine(divider.empty() ? kDefaultDivider : divider);
+    area->appendLine(kDividerEnd);
+}
+
+void TForm1::topicoClick() { target()->appendLine(kTopicMarker); }
+
+void TForm1::salvarClick() {
+    if (editorInFront()) writeBack();
+    if (PageControl1->currentIndex() != 0) {
+        for (int n = 1; n <= 8; ++n) saveArea(anotacao[n], storage::noteFile(n));
+        if (!timer_salvo->isActive()) timer_salvo->start();  // a running timer keeps its tick
+        panel_salvo->show();
+        return;
+    }
+    const std::u16string& path = caminho_salvar->text();
+    if (!path.empty()) {
+        Memo1->saveToFile(std::filesystem::path(path));
+        message(QStringLiteral("Arquivo salvo em ") + QString::fromStdU16String(path));
+    } else {
+        Memo1->saveToFile(std::filesystem::path(storage::kDefaultPadFile));
+        message(QStringLiteral("Arquivo salvo na mesma pasta do aplicativo!"));
+    }
+}
+
+void TForm1::timer_salvoTimer() {
+    panel_salvo->hide();
+    panel_hist->hide();
+    timer_salvo->stop();
+}
+
+void TForm1::sairClick() {
+    if (editorInFront()) writeBack();
+    close();
+}
+
+}  // namespace quillmark
