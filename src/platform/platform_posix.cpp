@@ -65,7 +65,9 @@ TempFile createBeside(const fs::path& target, mode_t mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string hidden = ".";
         hidden += target.filename().string();
-        hidden += "." + std::to_string(random() % 1000000000) + ".tmp";
+        hidden += '.';
+        hidden += std::to_string(random() % 1000000000);
+        hidden += ".tmp";
         const fs::path name = folder / hidden;
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) return TempFile(fd, name);
