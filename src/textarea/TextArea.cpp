@@ -315,6 +315,11 @@ void TextArea::focusInEvent(QFocusEvent* event) {
     emit entered();
 }
 
+void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    emit doubleClicked();
+}
+
 QMimeData* TextArea::createMimeDataFromSelection() const {
     const QTextCursor cursor = textCursor();
     const std::size_t from = contentIndex(cursor.selectionStart());

@@ -54,9 +54,12 @@ public:
 signals:
     // The area received the keyboard focus.
     void entered();
+    // The user double-clicked in the area.
+    void doubleClicked();
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;

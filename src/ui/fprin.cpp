@@ -167,6 +167,7 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     createChrome();
     PageControl1->setCurrentIndex(1);
     connectPages();
+    connectNotes();
     connectEditing();
 }
 
@@ -175,6 +176,7 @@ TForm1::~TForm1() = default;
 void TForm1::createPages() {
     PageControl1 = make<QTabWidget>(this, "PageControl1", {0, 0, kClientWidth, 697});
     PageControl1->setDocumentMode(true);  // no frame: the pages keep the height the notes need
+    PageControl1->tabBar()->setFocusPolicy(Qt::StrongFocus);  // a click on a tab takes the focus
     const char* const names[] = {"TabSheet1", "TabSheet2", "TabSheet3"};
     const QString captions[] = {QStringLiteral("Conversão de texto  "), QStringLiteral("Anotações  "),
                                 QStringLiteral("Histórico  ")};

@@ -89,10 +89,20 @@ private:
     void TabSheet3Show();
     void Memo1Enter();
     void anotacaoEnter(int n);
+    TextArea* firstArea(int page) const;
     bool editorOpen() const;
     bool editorInFront() const;
     void writeBack();
     void closeEditor();
+
+    // The notes board, the maximized editor and the note switcher.
+    void connectNotes();
+    void anotacaoDblClick(int n);
+    void maximiza();
+    void clareia_botoes();
+    void aClick(int n);
+    void anotacao_maxDblClick();
+    void setNotesReachable(bool reachable);
 
     // Editing commands, save and exit.
     void connectEditing();

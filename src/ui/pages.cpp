@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -15,8 +16,6 @@ namespace quillmark {
 void TForm1::connectPages() {
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::pageChanged);
     connect(Memo1, &TextArea::entered, this, [this] { guarded([this] { Memo1Enter(); }); });
-    for (int n = 1; n <= 8; ++n)
-        connect(anotacao[n], &TextArea::entered, this, [this, n] { guarded([this, n] { anotacaoEnter(n); }); });
 }
 
 void TForm1::pageChanged(int index) {
@@ -29,10 +28,13 @@ void TForm1::pageChanged(int index) {
     // Qt moves the focus into the page brought forward only when it was inside the page left
     // (a change by the keyboard, not by a click on a tab); it then goes to the page's first area.
     const QWidget* focus = QApplication::focusWidget();
-    if (focus != nullptr && page->isAncestorOf(focus)) {
-        TextArea* const first[] = {Memo1, anotacao[1], historico};
-        first[index]->setFocus(Qt::TabFocusReason);
-    }
+    if (focus != nullptr && page->isAncestorOf(focus)) firstArea(index)->setFocus(Qt::TabFocusReason);
+}
+
+TextArea* TForm1::firstArea(int page) const {
+    if (page == 0) return Memo1;
+    if (page == 2) return historico;
+    return editorOpen() ? anotacao_max : anotacao[1];  // the notes under the editor take no focus
 }
 
 bool TForm1::editorOpen() const { return !painel_max->isHidden(); }
@@ -43,9 +45,12 @@ void TForm1::writeBack() { nota_maximizada->setText(anotacao_max->text()); }
 
 void TForm1::closeEditor() {
     writeBack();
+    // The focus must not fall on a note by itself: that would make it the active area.
+    if (anotacao_max->hasFocus()) PageControl1->tabBar()->setFocus();
     painel_max->hide();
     botoes_anotacoes->hide();
     salvar_historico->show();
+    setNotesReachable(true);
 }
 
 void TForm1::TabSheet1Show() {
@@ -84,6 +89,6 @@ void TForm1::TabSheet3Show() {
 
 void TForm1::Memo1Enter() { area_ativa = Memo1; }
 
-void TForm1::anotacaoEnter(int n) { area_ativa = anotacao[n]; }
+
 
 }  // namespace quillmark

@@ -155,3 +155,43 @@ inline void giveUpRoot() {
         TestClass test;                                      \
         return QTest::qExec(&test, argc, argv);              \
     }
+
+#include <QAbstractButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace quillmark::testing {
+
+// A started window, active, driven by real events.
+struct DrivenWindow : WindowUnderTest {
+    bool startActive() {
+        QDir().mkpath("data/conf");
+        if (!start()) return false;
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get());
+    }
+    void clickTab(int index) const {
+        QTabBar* bar = form->PageControl1->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+    void click(const QString& button) const { QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton); }
+    void clickArea(TextArea* area, QPoint at = QPoint(20, 10)) const {
+        QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, at);
+    }
+    void doubleClickArea(TextArea* area, QPoint at = QPoint(20, 10)) const {
+        QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, at);
+    }
+    TextArea* note(int n) const { return form->anotacao[n]; }
+    static QString text(const TextArea* area) { return QString::fromStdU16String(area->text()); }
+    // Whether a button shows the picture stored under that name in the picture store.
+    bool shows(const QString& button, const QString& stored) const {
+        const QImage shown = find<QAbstractButton>(button)->icon().pixmap(15, 15).toImage();
+        const QImage expected = QIcon(form->P_aux->findChild<QWidget*>(stored)->property("picture").toString())
+                                    .pixmap(15, 15)
+                                    .toImage();
+        return shown == expected;
+    }
+};
+
+}  // namespace quillmark::testing
