@@ -44,4 +44,21 @@ std::u16string formatShortDate(const Date& date, const std::u16string& pattern) 
     return out;
 }
 
+std::u16string formatTime(const Time& time, const RegionalSettings& settings) {
+    int hour = time.hour;
+    if (settings.twelveHourClock) hour = hour % 12 == 0 ? 12 : hour % 12;
+    std::u16string out = number(hour, settings.leadingZeroHours ? 2 : 1);
+    out += settings.timeSeparator;
+    out += number(time.minute, 2);
+    out += settings.timeSeparator;
+    out += number(time.second, 2);
+    if (!settings.twelveHourClock) return out;
+    const std::u16string& designator = time.hour < 12 ? settings.amDesignator : settings.pmDesignator;
+    return settings.designatorBeforeTime ? designator + u' ' + out : out + u' ' + designator;
+}
+
+std::u16string formatStamp(const Date& date, const Time& time, const RegionalSettings& settings) {
+    return formatShortDate(date, settings.shortDatePattern) + u" - " + formatTime(time, settings);
+}
+
 }  // namespace quillmark::platform

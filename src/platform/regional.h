@@ -23,7 +23,21 @@ struct Date {
     int day;    // 1..31
 };
 
+struct Time {
+    int hour;    // 0..23
+    int minute;  // 0..59
+    int second;  // 0..59
+};
+
 // The date written with the short date pattern.
 std::u16string formatShortDate(const Date& date, const std::u16string& pattern);
+
+// Hours, minutes and seconds with the time separator; minutes and seconds always two digits,
+// the hour two only with the leading zero. On a 12-hour clock the hour runs 1..12 and the AM or
+// PM designator stands behind the time after a space, or before it followed by a space.
+std::u16string formatTime(const Time& time, const RegionalSettings& settings);
+
+// The history's stamp: the short date, " - ", the time.
+std::u16string formatStamp(const Date& date, const Time& time, const RegionalSettings& settings);
 
 }  // namespace quillmark::platform

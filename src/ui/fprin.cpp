@@ -169,6 +169,7 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     connectPages();
     connectNotes();
     connectEditing();
+    connectHistory();
 }
 
 TForm1::~TForm1() = default;

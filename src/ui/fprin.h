@@ -79,6 +79,7 @@ private:
     void FormClose();
     void loadStoredFiles();
     void saveArea(TextArea* area, std::string_view path);
+    void checkWritable(const TextArea* area, std::string_view path) const;
     void saveOnSessionEnd();
 
     // Pages and the maximized editor.
@@ -103,6 +104,12 @@ private:
     void aClick(int n);
     void anotacao_maxDblClick();
     void setNotesReachable(bool reachable);
+
+    // The history log.
+    void connectHistory();
+    void salvar_historicoClick();
+    void destravadoClick();
+    void travadoClick();
 
     // Editing commands, save and exit.
     void connectEditing();

@@ -93,12 +93,22 @@ void TForm1::loadStoredFiles() {
 }
 
 void TForm1::saveArea(TextArea* target, std::string_view path) {
-    if (unreadable_.contains(target)) return;
+    checkWritable(target, path);
     target->saveToFile(std::filesystem::path(path));
 }
 
+void TForm1::checkWritable(const TextArea* target, std::string_view path) const {
+    // Writing an area whose file could not be read would put its text over what the file holds.
+    if (unreadable_.contains(target))
+        throw storage::FileError(QStringLiteral("O arquivo \"%1\" não pôde ser lido ao iniciar o programa e, "
+                                                "para não perder o que ele contém, não será gravado")
+                                     .arg(fromUtf8(path))
+                                     .toStdString());
+}
+
 void TForm1::FormClose() {
-    for (const storage::StoredFile& file : storage::kWrittenOnClose) saveArea(area(file.area), file.path);
+    for (const storage::StoredFile& file : storage::kWrittenOnClose)
+        if (!unreadable_.contains(area(file.area))) saveArea(area(file.area), file.path);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -126,7 +136,7 @@ void TForm1::saveOnSessionEnd() {
     if (!started_) return;
     for (const storage::StoredFile& file : storage::kWrittenOnClose) {
         try {
-            saveArea(area(file.area), file.path);
+            if (!unreadable_.contains(area(file.area))) saveArea(area(file.area), file.path);
         } catch (const std::exception&) {
         }
     }
