@@ -348,6 +348,7 @@ void TextArea::insertFromMimeData(const QMimeData* source) {
 }
 
 void TextArea::keyPressEvent(QKeyEvent* event) {
+    emit keyDown();
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & Qt::ShiftModifier)) {
         // Shift+Enter would insert U+2028; a text area knows only one line break.

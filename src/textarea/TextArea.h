@@ -56,6 +56,8 @@ signals:
     void entered();
     // The user double-clicked in the area.
     void doubleClicked();
+    // A key went down in the area; sent before the key acts.
+    void keyDown();
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

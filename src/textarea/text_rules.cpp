@@ -149,4 +149,18 @@ std::size_t startOfLine(std::u16string_view content, std::size_t n) {
     return result;
 }
 
+std::u16string toUpperAscii(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out)
+        if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+    return out;
+}
+
+std::u16string toLowerAscii(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out)
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    return out;
+}
+
 }  // namespace quillmark::text

@@ -63,4 +63,9 @@ std::size_t lineOfChar(std::u16string_view content, std::size_t i);
 // The index at which line n begins; past the last line, the content's length.
 std::size_t startOfLine(std::u16string_view content, std::size_t n);
 
+// The 26 ASCII letters turned to capitals (toUpperAscii) or small letters (toLowerAscii); every
+// other character, accented letters included, stays as it is.
+std::u16string toUpperAscii(std::u16string_view text);
+std::u16string toLowerAscii(std::u16string_view text);
+
 }  // namespace quillmark::text

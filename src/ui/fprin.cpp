@@ -170,6 +170,9 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     connectNotes();
     connectEditing();
     connectHistory();
+    connectConversion();
+    connectSettings();
+    connectChrome();
 }
 
 TForm1::~TForm1() = default;

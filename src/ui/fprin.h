@@ -27,6 +27,7 @@ namespace quillmark {
 
 class Clock;
 class Dialogs;
+struct HoverState;
 class TextArea;
 
 // What the window uses from outside, with the real ones as defaults.
@@ -111,6 +112,31 @@ private:
     void destravadoClick();
     void travadoClick();
 
+    // The conversion pad.
+    void connectConversion();
+    void maiusculoClick();
+    void baixolaClick();
+    void Memo1DblClick();
+    void Memo1KeyDown();
+    void mostra_linhaClick();
+    void showPosition();
+
+    // The settings panel.
+    void connectSettings();
+    void configuracoesClick();
+    void abrir_caminhoClick();
+    void ok_confClick();
+
+    // Window chrome: the notification area and the growing buttons.
+    void connectChrome();
+    void minimizarClick();
+    void TrayIcon1DblClick();
+    void minimizarMouseEnter();
+    void minimizarMouseLeave();
+    void configuracoesMouseEnter();
+    void configuracoesMouseLeave();
+    void applyHover(QToolButton* button, const HoverState& state, QToolButton* other);
+
     // Editing commands, save and exit.
     void connectEditing();
     TextArea* target() const;  // the editor when it is in front, else area_ativa
@@ -135,6 +161,7 @@ private:
     Collaborators collaborators_;
     platform::RegionalSettings regional_;
     bool started_ = false;
+    QString lastChosenPath_;  // the save-path dialog opens on it
     // Areas whose file could not be read at start: their files are never written in this run.
     std::set<const TextArea*> unreadable_;
 

@@ -155,5 +155,13 @@ TEST(StartOfLine, GivesEachLinesFirstIndex) {
     EXPECT_EQ(startOfLine(u"a\r\n", 1), 3u);
 }
 
+TEST(CaseConversion, ChangesOnlyTheAsciiLetters) {
+    EXPECT_EQ(toUpperAscii(u"ação Ábc"), u"AçãO ÁBC");
+    EXPECT_EQ(toLowerAscii(u"ÇÃO ÁBC"), u"ÇÃo Ábc");
+    EXPECT_EQ(toUpperAscii(u"az{`@[AZ 09"), u"AZ{`@[AZ 09");
+    EXPECT_EQ(toLowerAscii(u"AZ@[az`{ 09"), u"az@[az`{ 09");
+    EXPECT_EQ(toUpperAscii(u"ß ı ǆ"), u"ß ı ǆ");
+}
+
 }  // namespace
 }  // namespace quillmark::text

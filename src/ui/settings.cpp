@@ -1,0 +1,65 @@
+// TForm1: the settings panel and its files.
+#include <QCheckBox>
+#include <QFrame>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "storage/data_folder.h"
+#include "textarea/TextArea.h"
+#include "ui/dialogs.h"
+#include "ui/fprin.h"
+
+namespace quillmark {
+namespace {
+
+QFont memoFont(const QString& family, int points) {
+    QFont font(family);
+    font.setPointSize(points);
+    return font;
+}
+
+}  // namespace
+
+void TForm1::connectSettings() {
+    onClick(configuracoes, &TForm1::configuracoesClick);
+    onClick(abrir_caminho, &TForm1::abrir_caminhoClick);
+    onClick(ok_conf, &TForm1::ok_confClick);
+}
+
+void TForm1::configuracoesClick() {
+    PageControl1->setCurrentIndex(0);
+    panel_configuracoes->show();
+    Panel1->setEnabled(false);
+    Memo1->setReadOnly(true);
+    // The pages stop responding but their tabs can still be chosen and looked at.
+    TabSheet2->setEnabled(false);
+    TabSheet3->setEnabled(false);
+}
+
+void TForm1::abrir_caminhoClick() {
+    const QString chosen = collaborators_.dialogs->chooseFile(this, lastChosenPath_);
+    if (chosen.isEmpty()) return;
+    lastChosenPath_ = chosen;
+    caminho_salvar->setText(chosen.toStdU16String());
+}
+
+void TForm1::ok_confClick() {
+    if (!caminho_salvar->text().empty()) saveArea(caminho_salvar, storage::kSavePathFile);
+    if (!texto_divisor->text().empty()) saveArea(texto_divisor, storage::kDividerFile);
+    restaurar_aux->setText(restaurar->isChecked() ? u"s" : u"n");
+    saveArea(restaurar_aux, storage::kRestoreFile);
+    if (contador->isChecked()) {
+        Memo1->setFont(memoFont(QStringLiteral("Courier New"), 10));
+        painel_coordenadas->show();
+    } else {
+        Memo1->setFont(memoFont(QStringLiteral("MS Sans Serif"), 11));
+        painel_coordenadas->hide();
+    }
+    panel_configuracoes->hide();
+    Panel1->setEnabled(true);
+    Memo1->setReadOnly(false);
+    TabSheet2->setEnabled(true);
+    TabSheet3->setEnabled(true);
+}
+
+}  // namespace quillmark

@@ -1,0 +1,294 @@
+// The conversion pad, the settings panel, the tray and the growing buttons, driven by real
+// clicks and keys.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+
+#include "window_fixture.h"
+
+using namespace quillmark;
+using namespace quillmark::testing;
+
+namespace {
+QString q(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
+}  // namespace
+
+class WindowPadTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScratchFolder> folder;
+    std::unique_ptr<DrivenWindow> w;
+
+    TextArea* pad() const { return w->area("Memo1"); }
+    bool shown(const char* name) const { return !w->find(name)->isHidden(); }
+    QString field(const char* name) const { return w->find<QLineEdit>(name)->text(); }
+    void openSettings() { w->click("configuracoes"); }
+    void pressOk() { QTest::mouseClick(w->find<QToolButton>("ok_conf"), Qt::LeftButton); }
+    void check(const char* name) { QTest::mouseClick(w->find<QAbstractButton>(name), Qt::LeftButton, {}, QPoint(6, 8)); }
+
+private slots:
+    void init() {
+        folder = std::make_unique<ScratchFolder>();
+        w = std::make_unique<DrivenWindow>();
+        QVERIFY(w->startActive());
+        w->clickTab(0);
+    }
+    void cleanup() {
+        w.reset();
+        folder.reset();
+    }
+
+    void caseButtonsChangeOnlyAsciiLetters_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("upper") << "maiusculo" << "ação Ábc" << "AçãO ÁBC";
+        QTest::newRow("lower") << "baixola" << "ÇÃO ÁBC" << "ÇÃo Ábc";
+    }
+    void caseButtonsChangeOnlyAsciiLetters() {
+        QFETCH(QString, button);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        pad()->setText(before.toStdU16String());
+        w->click(button);
+        QCOMPARE(DrivenWindow::text(pad()), after);
+    }
+
+    void caseConversionTurnsLoneCrsIntoBreaks() {
+        pad()->appendLine(u"a\rb");
+        w->click("maiusculo");
+        QCOMPARE(DrivenWindow::text(pad()), q(u"A\r\nB\r\n"));
+    }
+
+    void caseConversionThatChangesNothingKeepsTheSelection() {
+        pad()->setText(u"123 ÁÉ\r\nX");
+        pad()->setSelection(2, 4);
+        w->click("maiusculo");
+        QCOMPARE(pad()->selectionStart(), std::size_t(2));
+        QCOMPARE(pad()->textCursor().selectedText(), QString("3 ÁÉ"));
+    }
+
+    void caseButtonsActOnThePadWhateverTheActiveArea() {
+        w->clickTab(1);
+        w->note(1)->setText(u"note");
+        pad()->setText(u"pad");
+        w->clickTab(0);
+        w->clickArea(pad());
+        w->click("maiusculo");
+        QCOMPARE(DrivenWindow::text(pad()), QString("PAD"));
+        QCOMPARE(DrivenWindow::text(w->note(1)), QString("note"));
+    }
+
+    void doubleClickOpensAFileAndSavingWritesItInTheAnsiCodePage() {
+        ScratchFolder::put("in.txt", "\xEF\xBB\xBF" "a\xC3\xA7\xC3\xA3o\n");
+        w->dialogs->openedFiles = {folder->pathOf("in.txt")};
+        w->doubleClickArea(pad());
+        QCOMPARE(DrivenWindow::text(pad()), q(u"ação\r\n"));
+        w->click("salvar");
+        QCOMPARE(ScratchFolder::bytesOf("texto.txt"), QByteArray("a\xE7\xE3o\r\n"));
+    }
+
+    void cancelledOrFailedOpenKeepsThePad() {
+        pad()->setText(u"kept");
+        w->doubleClickArea(pad());  // cancelled
+        QCOMPARE(DrivenWindow::text(pad()), QString("kept"));
+        w->dialogs->openedFiles = {folder->pathOf("missing.txt")};
+        w->doubleClickArea(pad());
+        QCOMPARE(w->dialogs->errors,
+                 QStringList{"Cannot open file \"" + folder->pathOf("missing.txt") + "\". No such file or directory."});
+        QCOMPARE(DrivenWindow::text(pad()), QString("kept"));
+        QCOMPARE(QDir::currentPath(), folder->path());
+    }
+
+    void positionCountsFromZeroOrOne() {
+        w->find<QCheckBox>("contador")->setChecked(true);
+        w->clickTab(1);
+        w->clickTab(0);
+        QVERIFY(shown("painel_coordenadas"));
+        QCOMPARE(field("linha"), QString());  // empty until a key or the refresh button
+        w->click("mostra_linha");
+        QCOMPARE(field("linha"), QString("0"));
+        QCOMPARE(field("coluna"), QString("0"));
+        w->find<QRadioButton>("cont_um")->setChecked(true);
+        w->click("mostra_linha");
+        QCOMPARE(field("linha"), QString("1"));
+        QCOMPARE(field("coluna"), QString("1"));
+    }
+
+    void eachKeyShowsThePositionBeforeIt() {
+        w->find<QCheckBox>("contador")->setChecked(true);
+        pad()->setText(u"first\r\n");
+        w->clickArea(pad());
+        pad()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(pad(), "abc");
+        QCOMPARE(field("linha"), QString("1"));
+        QCOMPARE(field("coluna"), QString("2"));
+        w->click("mostra_linha");
+        QCOMPARE(field("coluna"), QString("3"));
+    }
+
+    void rightToLeftSelectionReportsItsLeftEnd() {
+        pad()->setText(u"ab\r\ncdef");
+        QTextCursor cursor = pad()->textCursor();
+        cursor.setPosition(7);
+        cursor.setPosition(4, QTextCursor::KeepAnchor);
+        pad()->setTextCursor(cursor);
+        w->click("mostra_linha");
+        QCOMPARE(field("linha"), QString("1"));
+        QCOMPARE(field("coluna"), QString("1"));
+    }
+
+    void settingsPanelDisablesTheToolbarAndPagesButNotTheirTabs() {
+        w->clickTab(1);
+        openSettings();
+        QCOMPARE(w->form->PageControl1->currentIndex(), 0);
+        QVERIFY(shown("panel_configuracoes"));
+        QVERIFY(!w->find("Panel1")->isEnabled());
+        QVERIFY(pad()->isReadOnly());
+        w->clickTab(1);
+        QCOMPARE(w->form->PageControl1->currentIndex(), 1);
+        QVERIFY(shown("salvar_historico"));  // the notes page's buttons, still unresponsive
+        QVERIFY(!w->find("TabSheet2")->isEnabled());
+        QTest::keyClicks(w->note(1), "x");
+        QVERIFY(w->note(1)->text().empty());
+        w->clickTab(0);
+        QVERIFY(shown("panel_configuracoes"));
+        pressOk();
+        QVERIFY(!shown("panel_configuracoes"));
+        QVERIFY(w->find("Panel1")->isEnabled());
+        QVERIFY(!pad()->isReadOnly());
+        QVERIFY(w->find("TabSheet2")->isEnabled());
+        QVERIFY(w->find("TabSheet3")->isEnabled());
+    }
+
+    void okWritesTheSettingsFiles() {
+        openSettings();
+        pressOk();
+        QCOMPARE(ScratchFolder::bytesOf("data/conf/restore.dat"), QByteArray("n"));
+        QVERIFY(!QFile::exists("data/conf/split.dat"));
+        QVERIFY(!QFile::exists("data/conf/path.dat"));
+
+        openSettings();
+        w->dialogs->chosenFiles = {folder->pathOf("saida.txt")};
+        w->click("abrir_caminho");
+        QTest::keyClicks(w->area("texto_divisor"), "==");
+        check("restaurar");
+        pressOk();
+        QCOMPARE(ScratchFolder::bytesOf("data/conf/path.dat"), folder->pathOf("saida.txt").toUtf8());
+        QCOMPARE(ScratchFolder::bytesOf("data/conf/split.dat"), QByteArray("=="));
+        QCOMPARE(ScratchFolder::bytesOf("data/conf/restore.dat"), QByteArray("s"));
+
+        openSettings();
+        w->area("texto_divisor")->setText(u"");
+        pressOk();
+        QCOMPARE(ScratchFolder::bytesOf("data/conf/split.dat"), QByteArray("=="));  // kept for the next run
+        w->clickTab(1);
+        w->click("divide");
+        QVERIFY(DrivenWindow::text(w->note(1)).startsWith(QString(100, '-')));  // this run's default
+    }
+
+    void pathDialogOpensOnTheLastConfirmedNameAndCancelKeepsThePath() {
+        ScratchFolder::put("data/conf/path.dat", "loaded.txt");
+        w.reset();
+        w = std::make_unique<DrivenWindow>();
+        QVERIFY(w->startActive());
+        w->clickTab(0);
+        openSettings();
+        w->click("abrir_caminho");  // cancelled
+        QCOMPARE(DrivenWindow::text(w->area("caminho_salvar")), QString("loaded.txt"));
+        w->dialogs->chosenFiles = {"/tmp/one.txt"};
+        w->click("abrir_caminho");
+        w->click("abrir_caminho");
+        QCOMPARE(w->dialogs->chooseFileInitials, (QStringList{"", "", "/tmp/one.txt"}));
+        QCOMPARE(DrivenWindow::text(w->area("caminho_salvar")), QString("/tmp/one.txt"));
+    }
+
+    void failedSettingsWriteKeepsThePanelOpen() {
+        ScratchFolder::put("data/conf/restore.dat", "n");
+        QFile::setPermissions("data/conf/restore.dat", QFile::ReadOwner);
+        openSettings();
+        pressOk();
+        QCOMPARE(w->dialogs->errors.size(), 1);
+        QVERIFY(shown("panel_configuracoes"));
+        QVERIFY(!w->find("Panel1")->isEnabled());
+    }
+
+    void counterOptionSetsThePadsFontOnOk() {
+        openSettings();
+        check("contador");
+        QVERIFY(!shown("painel_coordenadas"));  // only on OK or the next visit of the page
+        pressOk();
+        QVERIFY(shown("painel_coordenadas"));
+        QCOMPARE(pad()->font().family(), QString("Courier New"));
+        QCOMPARE(pad()->font().pointSize(), 10);
+        openSettings();
+        check("contador");
+        pressOk();
+        QVERIFY(!shown("painel_coordenadas"));
+        QCOMPARE(pad()->font().family(), QString("MS Sans Serif"));
+        QCOMPARE(pad()->font().pointSize(), 11);
+    }
+
+    void hoverGrowsAButtonAndLeavingRestoresEveryPlace_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QRect>("grown");
+        QTest::newRow("minimize") << "minimizar" << "configuracoes" << QRect(1037, 11, 50, 40);
+        QTest::newRow("settings") << "configuracoes" << "minimizar" << QRect(1037, 1, 50, 40);
+    }
+    void hoverGrowsAButtonAndLeavingRestoresEveryPlace() {
+        QFETCH(QString, button);
+        QFETCH(QString, other);
+        QFETCH(QRect, grown);
+        auto* target = w->find<QToolButton>(button);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(target, &enter);
+        QCOMPARE(target->geometry(), grown);
+        QCOMPARE(target->iconSize(), QSize(25, 25));
+        QCOMPARE(w->find("sair")->x(), 987);
+        QVERIFY(w->find(other)->isHidden());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(target, &leave);
+        QCOMPARE(w->find("minimizar")->geometry(), QRect(1057, 26, 30, 25));
+        QCOMPARE(w->find("configuracoes")->geometry(), QRect(1057, 1, 30, 25));
+        QCOMPARE(w->find("sair")->geometry(), QRect(1007, 1, 50, 50));
+        QCOMPARE(target->iconSize(), QSize(16, 16));
+        QVERIFY(!w->find(other)->isHidden());
+    }
+
+    void buttonsDoNotGrowWhileThePanelIsOpen() {
+        openSettings();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(w->find("minimizar"), &enter);
+        QCOMPARE(w->find("minimizar")->geometry(), QRect(1057, 26, 30, 25));
+        QVERIFY(!w->find("configuracoes")->isHidden());
+    }
+
+    void minimizeAndRestoreKeepTheWindowAsItWas() {
+        w->clickTab(1);
+        w->note(3)->setText(u"three");
+        w->doubleClickArea(w->note(3));
+        w->click("minimizar");
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            QVERIFY(!w->form->isVisible());
+            QVERIFY(w->form->TrayIcon1->isVisible());
+        } else {
+            QVERIFY(w->form->isMinimized());  // no notification area: the taskbar keeps it
+            QVERIFY(w->form->isVisible());
+        }
+        emit w->form->TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(w->form->isVisible());
+        QVERIFY(!w->form->isMinimized());
+        QVERIFY(!w->form->TrayIcon1->isVisible());
+        QCOMPARE(w->form->PageControl1->currentIndex(), 1);
+        QVERIFY(shown("painel_max"));
+        QCOMPARE(DrivenWindow::text(w->area("anotacao_max")), QString("three"));
+        QVERIFY(w->dialogs->messages.isEmpty());
+    }
+};
+
+QUILLMARK_WINDOW_TEST_MAIN(WindowPadTest)
+#include "window_pad_test.moc"
