@@ -8,3 +8,9 @@ cd "$root"
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default
+# Further suites that need their own build (other compilers, other platforms).
+for suite in "$root"/scripts/test-*.sh; do
+  [ -e "$suite" ] || continue
+  echo "== $(basename "$suite")"
+  bash "$suite"
+done
