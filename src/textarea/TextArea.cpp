@@ -137,6 +137,7 @@ void TextArea::appendLinesOf(const TextArea& other) {
 }
 
 void TextArea::cutToClipboard() {
+    ensureView();
     QTextCursor cursor = textCursor();
     if (!cursor.hasSelection()) return;
     QApplication::clipboard()->setMimeData(createMimeDataFromSelection());
@@ -145,15 +146,35 @@ void TextArea::cutToClipboard() {
     cursor.endEditBlock();
 }
 
-void TextArea::pasteFromClipboard() { insertFromMimeData(QApplication::clipboard()->mimeData()); }
+void TextArea::pasteFromClipboard() {
+    ensureView();
+    insertFromMimeData(QApplication::clipboard()->mimeData());
+}
 
-std::size_t TextArea::selectionStart() const { return contentIndex(textCursor().selectionStart()); }
+void TextArea::selectAll() {
+    ensureView();
+    QPlainTextEdit::selectAll();
+}
 
+void TextArea::copy() {
+    ensureView();
+    QPlainTextEdit::copy();
+}
+
+std::size_t TextArea::selectionStart() const {
+    if (viewStale_) return pendingCaret_;
+    return contentIndex(textCursor().selectionStart());
+}
+
+// While the view waits to be built, the model answers; otherwise the view's blocks, which are
+// the lines, answer without a walk over the text.
 std::size_t TextArea::lineOfChar(std::size_t index) const {
+    if (viewStale_) return text::lineOfChar(model_, index);
     return std::size_t(blockOfIndex(index));
 }
 
 std::size_t TextArea::startOfLine(std::size_t line) const {
+    if (viewStale_) return text::startOfLine(model_, line);
     if (line >= std::size_t(document()->blockCount())) return model_.size();
     return blockStartIndex(int(line));
 }
@@ -167,6 +188,7 @@ void TextArea::saveToFile(const std::filesystem::path& path) const {
 }
 
 void TextArea::setSelection(std::size_t start, std::size_t length) {
+    ensureView();
     QTextCursor cursor = textCursor();
     cursor.setPosition(viewPosition(start));
     cursor.setPosition(viewPosition(start + length), QTextCursor::KeepAnchor);
@@ -175,6 +197,18 @@ void TextArea::setSelection(std::size_t start, std::size_t length) {
 
 void TextArea::replaceAll(std::u16string content) {
     model_ = std::move(content);
+    if (!isVisible()) {
+        // Nobody sees this area now: the view is built when it is shown.
+        if (!viewStale_ && document()->characterCount() > 1) {
+            programChange_ = true;
+            QPlainTextEdit::clear();
+            programChange_ = false;
+        }
+        viewStale_ = true;
+        pendingCaret_ = 0;
+        return;
+    }
+    viewStale_ = false;
     programChange_ = true;
     QPlainTextEdit::setPlainText(projection(model_));  // caret to the start, start shown
     programChange_ = false;
@@ -182,6 +216,10 @@ void TextArea::replaceAll(std::u16string content) {
 }
 
 void TextArea::showAppended(std::size_t from) {
+    if (viewStale_) {
+        pendingCaret_ = model_.size();
+        return;
+    }
     // The appended text never starts with an LF that would pair with a CR before it, so its
     // projection can be shown on its own.
     programChange_ = true;
@@ -191,6 +229,23 @@ void TextArea::showAppended(std::size_t from) {
     programChange_ = false;
     setTextCursor(cursor);
     finishProgramChange();
+}
+
+void TextArea::ensureView() {
+    if (!viewStale_) return;
+    const bool large = model_.size() > 1024 * 1024;
+    if (large) QApplication::setOverrideCursor(Qt::WaitCursor);
+    viewStale_ = false;
+    programChange_ = true;
+    QPlainTextEdit::setPlainText(projection(model_));
+    programChange_ = false;
+    finishProgramChange();
+    if (pendingCaret_ != 0) {
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(viewPosition(pendingCaret_));
+        setTextCursor(cursor);
+    }
+    if (large) QApplication::restoreOverrideCursor();
 }
 
 void TextArea::finishProgramChange() {
@@ -310,6 +365,11 @@ void TextArea::rebuildModel() {
 
 // --- Clipboard, keys and focus -----------------------------------------------------------
 
+void TextArea::showEvent(QShowEvent* event) {
+    ensureView();
+    QPlainTextEdit::showEvent(event);
+}
+
 void TextArea::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
     emit entered();
@@ -321,6 +381,7 @@ void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 QMimeData* TextArea::createMimeDataFromSelection() const {
+    if (viewStale_) return new QMimeData;  // a hidden area has nothing selected
     const QTextCursor cursor = textCursor();
     const std::size_t from = contentIndex(cursor.selectionStart());
     const std::size_t to = contentIndex(cursor.selectionEnd());

@@ -7,6 +7,9 @@
 // of U+FFF0..U+FFF8 shows as U+FFFD. Everything else maps one to one, so
 //     content index = view position + block number.
 // The view is never read with toPlainText(), and a raw CR, LF or U+2029 never goes into it.
+//
+// A text area that is not shown (a page not in front) keeps a program change in the model only
+// and builds its view when it is first shown: a large history or pad costs nothing at start.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -40,7 +43,11 @@ public:
     std::size_t startOfLine(std::size_t line) const;
     void loadFromFile(const std::filesystem::path& path);
     void saveToFile(const std::filesystem::path& path) const;
-    // select all: QPlainTextEdit::selectAll().
+    void selectAll();
+    void copy();
+
+    // Whether the view shows the model; false while a hidden area waits to be shown.
+    bool viewBuilt() const { return !viewStale_; }
 
     // Content indexes <-> view positions. An index between the CR and the LF of a break snaps
     // to the start of the next line.
@@ -60,6 +67,7 @@ signals:
     void keyDown();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
@@ -76,6 +84,8 @@ private:
     // Shows model_ again from `from` on, after a program change grew it there.
     void showAppended(std::size_t from);
     void replaceAll(std::u16string content);
+    // Builds the view from the model if a change was kept from it while hidden.
+    void ensureView();
     void finishProgramChange();
     // Backspace, Delete, the word deletes and cut, done here so that a deletion and the repair
     // it may need are one step for undo. False when the key is none of these.
@@ -96,6 +106,8 @@ private:
     std::u16string model_;  // the content; never holds U+0000
     int blocks_ = 1;        // the view's block count as of the last synchronised change
     bool programChange_ = false;  // the view is being changed to match the model
+    bool viewStale_ = false;      // the view does not show the model yet (see ensureView)
+    std::size_t pendingCaret_ = 0;  // where the caret goes when the view is built
 };
 
 }  // namespace quillmark

@@ -386,6 +386,37 @@ private slots:
         QCOMPARE(q(area->text()), QString("kept"));
     }
 
+    void hiddenAreaBuildsItsViewWhenFirstShown() {
+        TextArea hidden;
+        hidden.setText(u"one\rtwo");
+        hidden.appendLine(u"\r");
+        QVERIFY(!hidden.viewBuilt());
+        QCOMPARE(hidden.document()->characterCount(), 1);  // nothing laid out for nobody
+        QCOMPARE(q(hidden.text()), q(u"one\r\ntwo\r\n\r"));
+        QCOMPARE(hidden.selectionStart(), hidden.text().size());
+        QCOMPARE(hidden.lineOfChar(6), std::size_t(1));
+        QCOMPARE(hidden.startOfLine(2), std::size_t(10));
+        hidden.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hidden));
+        QVERIFY(hidden.viewBuilt());
+        QCOMPARE(hidden.document()->toRawText(), reference::projection(hidden.text()));
+        QCOMPARE(hidden.selectionStart(), hidden.text().size());
+        QVERIFY(!hidden.document()->isUndoAvailable());
+    }
+
+    void hidingAgainKeepsTheBuiltViewUpToDate() {
+        area->setText(u"shown");
+        area->hide();
+        area->appendLine(u"more");
+        QVERIFY(area->viewBuilt());
+        area->setText(u"replaced while hidden");
+        QVERIFY(!area->viewBuilt());
+        QCOMPARE(area->document()->characterCount(), 1);
+        area->show();
+        QCOMPARE(area->document()->toRawText(), QString("replaced while hidden"));
+        QCOMPARE(area->textCursor().position(), 0);
+    }
+
     void saveWritesTheContentExactly() {
         QTemporaryDir dir;
         const std::filesystem::path path = dir.filePath("n.nfl").toStdString();

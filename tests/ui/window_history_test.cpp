@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "reference.h"
 #include "window_fixture.h"
 
 using namespace quillmark;
@@ -181,6 +182,23 @@ private slots:
         QVERIFY(!shown("panel_hist"));
         QFile::setPermissions("data/hist.nfl", QFile::ReadOwner);
         QCOMPARE(historyFile(), QByteArray("years of entries"));
+    }
+
+    void historyIsLaidOutOnlyWhenItsPageFirstComesToTheFront() {
+        w.reset();
+        ScratchFolder::put("data/hist.nfl", "entry one\r\nentry two");
+        ScratchFolder::put("bkp_conversor.txt", "pad");
+        w = std::make_unique<DrivenWindow>();
+        QVERIFY(w->startActive());
+        QVERIFY(!history()->viewBuilt());
+        QVERIFY(!w->area("Memo1")->viewBuilt());
+        note(1)->setText(u"new");
+        saveToHistory(1);  // appends to the model alone
+        QVERIFY(!history()->viewBuilt());
+        w->clickTab(2);
+        QVERIFY(history()->viewBuilt());
+        QCOMPARE(history()->document()->toRawText(), reference::projection(history()->text()));
+        QCOMPARE(historyFile(), QByteArray("entry one\r\nentry two\r\n") + kSeparator + "\r\n" + kStamp + "\r\nnew");
     }
 
     void failedLockLeavesTheHistoryUnlocked() {
