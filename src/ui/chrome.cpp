@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QToolButton>
@@ -60,6 +61,22 @@ void TForm1::connectChrome() {
     new HoverWatcher(configuracoes, [this](bool entered) {
         guarded([&] { entered ? configuracoesMouseEnter() : configuracoesMouseLeave(); });
     });
+}
+
+void TForm1::createShortcuts() {
+    // Keys for the commands used most; each acts only where its button is shown and enabled.
+    const std::pair<QKeySequence, QToolButton*> keys[] = {
+        {QKeySequence::Save, salvar},
+        {QKeySequence(Qt::CTRL | Qt::Key_D), divide},
+        {QKeySequence(Qt::CTRL | Qt::Key_T), topico},
+        {QKeySequence(Qt::CTRL | Qt::Key_H), salvar_historico},
+    };
+    for (const auto& [key, button] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isVisible() && button->isEnabled()) button->click();
+        });
+    }
 }
 
 void TForm1::minimizarClick() {

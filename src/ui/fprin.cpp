@@ -173,6 +173,7 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     connectConversion();
     connectSettings();
     connectChrome();
+    createShortcuts();
 }
 
 TForm1::~TForm1() = default;
@@ -220,7 +221,8 @@ void TForm1::createSettingsPanel() {
     caminho_salvar = makeArea(p, "caminho_salvar", {7, 103, 331, 21}, 11, ScrollBars::None);
     caminho_salvar->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     caminho_salvar->setReadOnly(true);
-    abrir_caminho = makeButton(p, "abrir_caminho", {335, 103, 24, 22}, QString(), "pasta", 16);
+    abrir_caminho = makeButton(p, "abrir_caminho", {335, 103, 24, 22}, QStringLiteral("Escolher o arquivo"),
+                               "pasta", 16);
     abrir_caminho->setAutoRaise(false);
     abrir_caminho->setFocusPolicy(Qt::StrongFocus);
 
@@ -249,7 +251,8 @@ void TForm1::createSettingsPanel() {
     // A check box does not wrap its text; the break stands where the box's width needs it.
     restaurar->setText(QStringLiteral("Ao trocar de aba, restaurar\nanotação maximizada"));
 
-    ok_conf = makeButton(p, "ok_conf", {167, 292, 39, 40}, QString(), "ok", 40);
+    ok_conf = makeButton(p, "ok_conf", {167, 292, 39, 40}, QStringLiteral("Gravar as configurações e fechar"),
+                         "ok", 40);
     ok_conf->setCursor(Qt::PointingHandCursor);
 
     setTabOrder(caminho_salvar, abrir_caminho);
@@ -343,7 +346,7 @@ void TForm1::createNoteSwitcher() {
     for (int n = 1; n <= 8; ++n) {
         const QRect place(4 + 25 * ((n - 1) % 4), n <= 4 ? 7 : 30, 23, 22);
         const QByteArray name = "a" + QByteArray::number(n);
-        a[n] = makeButton(botoes_anotacoes, name.constData(), place, QString(),
+        a[n] = makeButton(botoes_anotacoes, name.constData(), place, QStringLiteral("Anotação %1").arg(n),
                           QStringLiteral("digito_verde_%1").arg(n), 15);
     }
 }

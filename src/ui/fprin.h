@@ -129,6 +129,7 @@ private:
 
     // Window chrome: the notification area and the growing buttons.
     void connectChrome();
+    void createShortcuts();
     void minimizarClick();
     void TrayIcon1DblClick();
     void minimizarMouseEnter();

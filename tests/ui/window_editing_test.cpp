@@ -217,6 +217,18 @@ private slots:
         QVERIFY(!shown("panel_salvo"));
     }
 
+    void keysRunTheCommandsOfTheButtonsShown() {
+        w->clickArea(note(2));
+        QTest::keyClick(note(2), Qt::Key_T, Qt::ControlModifier);
+        QTest::keyClick(note(2), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(ScratchFolder::bytesOf("data/2.nfl"), QByteArray("---> \r\n"));
+        QVERIFY(shown("panel_salvo"));
+        w->clickTab(2);
+        QFile::remove("data/2.nfl");
+        QTest::keyClick(w->area("historico"), Qt::Key_S, Qt::ControlModifier);  // no save button here
+        QVERIFY(!QFile::exists("data/2.nfl"));
+    }
+
     void exitWritesTheEditorBackOnlyWhenItIsInFront() {
         note(2)->setText(u"two");
         w->doubleClickArea(note(2));
