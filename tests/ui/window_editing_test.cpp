@@ -13,27 +13,11 @@ namespace {
 QString q(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
 }  // namespace
 
-class WindowEditingTest : public QObject {
+class WindowEditingTest : public DrivenWindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ScratchFolder> folder;
-    std::unique_ptr<DrivenWindow> w;
-
-    TextArea* note(int n) const { return w->note(n); }
-    static QString text(const TextArea* area) { return DrivenWindow::text(area); }
-    bool shown(const char* name) const { return !w->find(name)->isHidden(); }
 
 private slots:
-    void init() {
-        folder = std::make_unique<ScratchFolder>();
-        w = std::make_unique<DrivenWindow>();
-        QVERIFY(w->startActive());
-    }
-    void cleanup() {
-        w.reset();
-        folder.reset();
-    }
-
     void toolbarFollowsThePageInFront_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<bool>("counter");

@@ -194,4 +194,35 @@ struct DrivenWindow : WindowUnderTest {
     }
 };
 
+// A test of the started window: a fresh scratch folder and a fresh active window for every
+// test function.
+class DrivenWindowTest : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<ScratchFolder> folder;
+    std::unique_ptr<DrivenWindow> w;
+
+    TextArea* note(int n) const { return w->note(n); }
+    bool shown(const char* name) const { return !w->find(name)->isHidden(); }
+    static QString text(const TextArea* area) { return DrivenWindow::text(area); }
+    // Closes nothing: a second window starts on the same folder, as the next run would.
+    bool restart() {
+        w.reset();
+        w = std::make_unique<DrivenWindow>();
+        return w->startActive();
+    }
+
+protected slots:
+    void init() {
+        folder = std::make_unique<ScratchFolder>();
+        w = std::make_unique<DrivenWindow>();
+        QVERIFY(w->startActive());
+    }
+    void cleanup() {
+        w.reset();
+        folder.reset();
+    }
+};
+
 }  // namespace quillmark::testing

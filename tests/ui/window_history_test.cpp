@@ -18,15 +18,10 @@ QString q(std::u16string_view s) { return QString::fromStdU16String(std::u16stri
 
 }  // namespace
 
-class WindowHistoryTest : public QObject {
+class WindowHistoryTest : public DrivenWindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ScratchFolder> folder;
-    std::unique_ptr<DrivenWindow> w;
-
-    TextArea* note(int n) const { return w->note(n); }
     TextArea* history() const { return w->area("historico"); }
-    bool shown(const char* name) const { return !w->find(name)->isHidden(); }
     static QByteArray historyFile() { return ScratchFolder::bytesOf("data/hist.nfl"); }
     void saveToHistory(int n) {
         w->clickArea(note(n));
@@ -34,16 +29,6 @@ class WindowHistoryTest : public QObject {
     }
 
 private slots:
-    void init() {
-        folder = std::make_unique<ScratchFolder>();
-        w = std::make_unique<DrivenWindow>();
-        QVERIFY(w->startActive());
-    }
-    void cleanup() {
-        w.reset();
-        folder.reset();
-    }
-
     void entryIsTheSeparatorTheStampAndTheNotesLines_data() {
         QTest::addColumn<QString>("noteText");
         QTest::addColumn<QByteArray>("lines");
@@ -168,11 +153,9 @@ private slots:
     }
 
     void historyThatCouldNotBeReadIsNeitherAppendedToNorWritten() {
-        w.reset();
         ScratchFolder::put("data/hist.nfl", "years of entries");
         QFile::setPermissions("data/hist.nfl", {});
-        w = std::make_unique<DrivenWindow>();
-        QVERIFY(w->startActive());
+        QVERIFY(restart());
         QCOMPARE(w->dialogs->errors.size(), 1);  // the read failed
         note(1)->setText(u"one");
         saveToHistory(1);
@@ -185,11 +168,9 @@ private slots:
     }
 
     void historyIsLaidOutOnlyWhenItsPageFirstComesToTheFront() {
-        w.reset();
         ScratchFolder::put("data/hist.nfl", "entry one\r\nentry two");
         ScratchFolder::put("bkp_conversor.txt", "pad");
-        w = std::make_unique<DrivenWindow>();
-        QVERIFY(w->startActive());
+        QVERIFY(restart());
         QVERIFY(!history()->viewBuilt());
         QVERIFY(!w->area("Memo1")->viewBuilt());
         note(1)->setText(u"new");

@@ -24,15 +24,9 @@ constexpr Place kWideLeft{1, 1009}, kNarrowLeft{1, 64}, kWideRight{67, 1009}, kN
 
 }  // namespace
 
-class WindowNotesTest : public QObject {
+class WindowNotesTest : public DrivenWindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ScratchFolder> folder;
-    std::unique_ptr<DrivenWindow> w;
-
-    TextArea* note(int n) const { return w->note(n); }
-    static QString text(const TextArea* area) { return DrivenWindow::text(area); }
-    bool shown(const char* name) const { return !w->find(name)->isHidden(); }
     TextArea* editor() const { return w->area("anotacao_max"); }
     bool onlyButtonIsRed(int red) const {
         for (int n = 1; n <= 8; ++n) {
@@ -43,16 +37,6 @@ class WindowNotesTest : public QObject {
     }
 
 private slots:
-    void init() {
-        folder = std::make_unique<ScratchFolder>();
-        w = std::make_unique<DrivenWindow>();
-        QVERIFY(w->startActive());
-    }
-    void cleanup() {
-        w.reset();
-        folder.reset();
-    }
-
     void focusingANoteWidensItInItsRow_data() {
         QTest::addColumn<int>("focused");
         for (int n = 1; n <= 8; ++n) QTest::newRow(qPrintable(QString("note %1").arg(n))) << n;

@@ -16,14 +16,10 @@ namespace {
 QString q(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
 }  // namespace
 
-class WindowPadTest : public QObject {
+class WindowPadTest : public DrivenWindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ScratchFolder> folder;
-    std::unique_ptr<DrivenWindow> w;
-
     TextArea* pad() const { return w->area("Memo1"); }
-    bool shown(const char* name) const { return !w->find(name)->isHidden(); }
     QString field(const char* name) const { return w->find<QLineEdit>(name)->text(); }
     void openSettings() { w->click("configuracoes"); }
     void pressOk() { QTest::mouseClick(w->find<QToolButton>("ok_conf"), Qt::LeftButton); }
@@ -31,14 +27,8 @@ class WindowPadTest : public QObject {
 
 private slots:
     void init() {
-        folder = std::make_unique<ScratchFolder>();
-        w = std::make_unique<DrivenWindow>();
-        QVERIFY(w->startActive());
+        DrivenWindowTest::init();
         w->clickTab(0);
-    }
-    void cleanup() {
-        w.reset();
-        folder.reset();
     }
 
     void caseButtonsChangeOnlyAsciiLetters_data() {
@@ -192,9 +182,7 @@ private slots:
 
     void pathDialogOpensOnTheLastConfirmedNameAndCancelKeepsThePath() {
         ScratchFolder::put("data/conf/path.dat", "loaded.txt");
-        w.reset();
-        w = std::make_unique<DrivenWindow>();
-        QVERIFY(w->startActive());
+        QVERIFY(restart());
         w->clickTab(0);
         openSettings();
         w->click("abrir_caminho");  // cancelled
