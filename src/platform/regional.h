@@ -17,6 +17,10 @@ struct RegionalSettings {
     bool designatorBeforeTime = false;
 };
 
+// The user's current settings, as Windows keeps them (defined on Windows only; elsewhere the
+// window reads them through Qt's system locale).
+RegionalSettings systemRegionalSettings();
+
 struct Date {
     int year;
     int month;  // 1..12

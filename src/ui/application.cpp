@@ -30,9 +30,12 @@ void setUpApplication(QApplication& app) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     // Qt's own buttons and dialogs in Portuguese, where Qt ships the translation.
+    // Deployed Qt folders may hold the translations merged as "qt_*" instead of "qtbase_*".
     auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
-                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (translator->load(portuguese, QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
+        translator->load(portuguese, QStringLiteral("qt"), QStringLiteral("_"), folder))
         QApplication::installTranslator(translator);
     registerFontSubstitutions();
 }

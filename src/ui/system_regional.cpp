@@ -7,6 +7,10 @@
 namespace quillmark {
 
 platform::RegionalSettings systemRegionalSettings() {
+#ifdef _WIN32
+    // Windows' own values (leading zero, designator place) rather than Qt's reading of its formats.
+    return platform::systemRegionalSettings();
+#else
     const QLocale locale = QLocale::system();
     platform::RegionalSettings settings;
     settings.shortDatePattern = locale.dateFormat(QLocale::ShortFormat).toStdU16String();
@@ -26,6 +30,7 @@ platform::RegionalSettings systemRegionalSettings() {
     const qsizetype designator = time.indexOf(QLatin1Char('a'), 0, Qt::CaseInsensitive);
     settings.designatorBeforeTime = designator >= 0 && designator < hours;
     return settings;
+#endif
 }
 
 }  // namespace quillmark

@@ -3,13 +3,16 @@
 #include "storage/text_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 
 #include "storage/errors.h"
@@ -21,9 +24,14 @@ namespace fs = std::filesystem;
 class TextFile : public testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        dir_ = fs::temp_directory_path() / ("quillmark-test-" + std::to_string(std::random_device()()));
+        ASSERT_TRUE(fs::create_directory(dir_));
+#else
         std::string pattern = (fs::temp_directory_path() / "quillmark-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
+#endif
     }
     void TearDown() override {
         std::error_code ec;
@@ -42,7 +50,7 @@ protected:
     }
     std::set<std::string> entries() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
         return names;
     }
     static std::string messageOf(const std::function<void()>& action) {
@@ -78,6 +86,9 @@ TEST_F(TextFile, ReadsAUtf8FileWithItsMark) {
     EXPECT_EQ(readTextFile(at("u.txt")), u"é");
 }
 
+// The system's reasons, permissions, links and root as POSIX has them; the Windows counterparts
+// are in tests/windows.
+#ifndef _WIN32
 TEST_F(TextFile, MissingFolderCannotBeCreated) {
     EXPECT_EQ(messageOf([&] { writeFile(at("nope/a.txt"), "x"); }),
               "Cannot create file \"" + at("nope/a.txt").string() + "\". No such file or directory");
@@ -163,6 +174,8 @@ TEST_F(TextFile, UnreadableFileCannotBeOpened) {
     EXPECT_EQ(bytesOf(at("secret.txt")), "old");
 }
 
+#endif
+
 TEST_F(TextFile, FileLargerThanAllowedIsRefusedBeforeReading) {
     put(at("big.txt"), "12345");
     EXPECT_THROW(readFile(at("big.txt"), 4), CapacityError);
@@ -170,8 +183,13 @@ TEST_F(TextFile, FileLargerThanAllowedIsRefusedBeforeReading) {
 }
 
 TEST(FullPath, NamesTheFileFromTheRoot) {
+#ifdef _WIN32
+    EXPECT_EQ(fullPath("C:\\a\\.\\b\\..\\c.txt"), "C:\\a\\c.txt");
+    EXPECT_EQ(fullPath("d/x.txt"), (fs::current_path() / "d\\x.txt").string());
+#else
     EXPECT_EQ(fullPath("/a/./b/../c.txt"), "/a/c.txt");
     EXPECT_EQ(fullPath("x.txt"), (fs::current_path() / "x.txt").string());
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Cross-builds the Qt-free core and its tests for Windows (mingw-w64) and runs them under Wine.
+# Everything lives in build/windows: the build, GoogleTest built for Windows, the Wine prefix and
+# the locales the regional tests ask for.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/windows"
+
+# One bound for the whole suite, whatever hangs.
+if [ -z "${QUILLMARK_WINDOWS_BOUNDED:-}" ]; then
+  export QUILLMARK_WINDOWS_BOUNDED=1
+  exec timeout --kill-after=30 1200 bash "$0" "$@"
+fi
+
+bash "$root/scripts/deps.sh" windows
+mkdir -p "$build"
+
+# The regions the tests run in, made here rather than in the system's locale archive.
+export LOCPATH="$build/locale"
+for locale in en_US pt_BR; do
+  if [ ! -d "$LOCPATH/$locale.UTF-8" ]; then
+    mkdir -p "$LOCPATH"
+    localedef -i "$locale" -f UTF-8 "$LOCPATH/$locale.UTF-8"
+  fi
+done
+
+# A Wine of our own: its prefix in the build folder, no display, no add-on installers, quiet, and
+# a server that outlives each program but not this script. The server's output goes to a log so
+# that it holds no pipe of the build's or ctest's open.
+export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+english=(env LC_ALL=en_US.UTF-8)  # Wine's region and language: the system's texts in English
+mkdir -p "$WINEPREFIX"
+stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+trap 'exit 124' TERM INT
+stop_wine  # one left by a run that was killed
+wineserver -p >"$build/wineserver.log" 2>&1 </dev/null
+# wineboot makes the prefix the first time and starts Wine's own background programs every time,
+# here, with their output in the log: started by a test they would hold its output pipe open.
+[ -f "$WINEPREFIX/system.reg" ] || echo "Making the Wine prefix"
+timeout 300 "${english[@]}" wine wineboot --init >"$build/wineboot.log" 2>&1 </dev/null ||
+  { tail -n 20 "$build/wineboot.log"; echo "windows: Wine did not start" >&2; exit 1; }
+
+# GoogleTest built for Windows from the sources Debian ships.
+gtest="$build/googletest-install"
+if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  cmake -S /usr/src/googletest -B "$build/googletest" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
+  cmake --build "$build/googletest"
+  cmake --install "$build/googletest" >/dev/null
+fi
+
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUILLMARK_CORE_ONLY=ON -DCMAKE_PREFIX_PATH="$gtest" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" >/dev/null
+"${english[@]}" cmake --build "$build"
+status=0
+"${english[@]}" ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 120 -j2 |
+  tee "$build/ctest.log" || status=$?
+total=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$build/ctest.log")
+failed=$(sed -n 's/.* \([0-9]*\) tests failed out of .*/\1/p' "$build/ctest.log")
+skipped=$(grep -cE '^\s+[0-9]+ - .* \(Skipped\)$' "$build/ctest.log" || true)
+if [ -n "$total" ] && [ -n "$failed" ]; then
+  echo "windows: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"
+fi
+exit "$status"

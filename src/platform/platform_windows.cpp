@@ -1,0 +1,368 @@
+// The platform layer on Windows: the system's ANSI code page, the system's texts for errors,
+// files read while other writers are kept out and replaced through ReplaceFileW, and the user's
+// regional settings.
+#include "platform/platform.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <random>
+
+#include "platform/regional.h"
+
+namespace quillmark::platform {
+namespace fs = std::filesystem;
+namespace {
+
+// The conversion and file functions take int and DWORD sizes; larger work goes in pieces.
+constexpr std::size_t kPiece = std::size_t{1} << 30;
+
+// Virus scanners and indexers open a file that has just been written for a moment; the replace
+// is tried again a few times before it counts as failed (about a second in all).
+constexpr DWORD kRetryDelaysMs[] = {50, 100, 200, 300, 400};
+
+[[noreturn]] void fail(SystemError::Step step, DWORD code) {
+    throw SystemError{step, static_cast<int>(code)};
+}
+
+const wchar_t* wide(std::u16string_view text) { return reinterpret_cast<const wchar_t*>(text.data()); }
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { close(); }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+    bool close() {
+        const bool ok = !valid() || CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// Closes the handle and, unless released, deletes the file it was created as.
+class TempFile {
+public:
+    TempFile(HANDLE handle, fs::path path) : handle_(handle), path_(std::move(path)) {}
+    ~TempFile() {
+        handle_.close();
+        if (!released_) DeleteFileW(path_.c_str());
+    }
+    HANDLE handle() const { return handle_.get(); }
+    const fs::path& path() const { return path_; }
+    bool close() { return handle_.close(); }
+    void release() { released_ = true; }
+
+private:
+    Handle handle_;
+    fs::path path_;
+    bool released_ = false;
+};
+
+bool present(const fs::path& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A name beside the target that no file has yet: ".<name>.<random>.<suffix>".
+fs::path nameBeside(const fs::path& target, const wchar_t* suffix) {
+    static std::mt19937_64 random = [] {
+        std::random_device device;
+        LARGE_INTEGER counter{};
+        QueryPerformanceCounter(&counter);
+        return std::mt19937_64(device() ^ (std::uint64_t(GetCurrentProcessId()) << 32) ^
+                               std::uint64_t(counter.QuadPart));
+    }();
+    std::wstring name = L".";
+    name += target.filename().wstring();
+    name += L'.';
+    name += std::to_wstring(random() % 1000000000);
+    name += L'.';
+    name += suffix;
+    return target.has_parent_path() ? target.parent_path() / name : fs::path(name);
+}
+
+// The file a symbolic link (or another name surrogate) leads to; any other path as it is.
+fs::path followLink(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
+    Handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) fail(SystemError::Step::Create, GetLastError());  // a link to nothing
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(file.get(), final.data(), DWORD(final.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) fail(SystemError::Step::Create, GetLastError());
+        if (length < final.size()) {
+            final.resize(length);
+            return final;
+        }
+        final.resize(length);  // too small: length is the size needed
+    }
+}
+
+TempFile createBeside(const fs::path& target) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path name = nameBeside(target, L"tmp");
+        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return TempFile(handle, std::move(name));
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) fail(SystemError::Step::Create, error);
+    }
+    fail(SystemError::Step::Create, ERROR_FILE_EXISTS);
+}
+
+void writeAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), DWORD(std::min(bytes.size(), kPiece)), &written, nullptr))
+            fail(SystemError::Step::Write, GetLastError());
+        if (written == 0) fail(SystemError::Step::Write, ERROR_DISK_FULL);
+        bytes.remove_prefix(written);
+    }
+}
+
+bool transient(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+// File systems without ReplaceFileW (some network shares) answer with one of these.
+bool unsupported(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+// After a failed ReplaceFileW the old file may stand under the backup name: it goes back.
+void restoreFromBackup(const fs::path& target, const fs::path& backup) {
+    if (!present(backup)) return;
+    if (present(target)) {
+        DeleteFileW(backup.c_str());
+    } else {
+        MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    }
+}
+
+// The new file takes the old one's place. ReplaceFileW keeps the old file's attributes, security
+// and creation time; its backup name is what lets a replace that fails half-way be undone.
+void putInPlace(const fs::path& target, const fs::path& temp, bool targetExists) {
+    for (std::size_t attempt = 0;; ++attempt) {
+        DWORD error = ERROR_SUCCESS;
+        if (targetExists) {
+            const fs::path backup = nameBeside(target, L"bak");
+            if (ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                             nullptr, nullptr)) {
+                DeleteFileW(backup.c_str());
+                return;
+            }
+            error = GetLastError();
+            restoreFromBackup(target, backup);
+            if (unsupported(error)) {
+                if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                    return;
+                error = GetLastError();
+            }
+        } else {
+            if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return;
+            error = GetLastError();
+            if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+                targetExists = true;  // another program made it meanwhile
+                continue;
+            }
+        }
+        if (!transient(error) || attempt >= std::size(kRetryDelaysMs)) fail(SystemError::Step::Replace, error);
+        Sleep(kRetryDelaysMs[attempt]);
+    }
+}
+
+std::string utf8Of(const wchar_t* text, int length) {
+    if (length <= 0) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return {};
+    std::string out(std::size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::u16string localeText(LCTYPE type) {
+    const int size = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, nullptr, 0);
+    if (size <= 0) return {};
+    std::u16string out(std::size_t(size), u'\0');
+    const int got = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, reinterpret_cast<LPWSTR>(out.data()), size);
+    out.resize(got > 0 ? std::size_t(got - 1) : 0);  // without the terminating null
+    return out;
+}
+
+// The short date pattern without the era (g, gg), which the stamp does not write.
+std::u16string withoutEra(const std::u16string& pattern) {
+    std::u16string out;
+    bool quoted = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char16_t c = pattern[i];
+        if (c == u'\'') quoted = !quoted;
+        if (quoted || c != u'g') {
+            out += c;
+            continue;
+        }
+        while (i + 1 < pattern.size() && pattern[i + 1] == u'g') ++i;
+        if (i + 1 < pattern.size() && pattern[i + 1] == u' ') ++i;       // "gg yyyy"
+        else if (!out.empty() && out.back() == u' ') out.pop_back();    // "yyyy gg"
+    }
+    return out;
+}
+
+// The character that follows the hours in a time format ("HH:mm:ss", "tt h.mm.ss"), quoted or
+// not; nothing when the hours are followed by another field.
+char16_t separatorAfterHours(const std::u16string& format) {
+    bool quoted = false;
+    std::size_t i = 0;
+    for (; i < format.size(); ++i) {
+        if (format[i] == u'\'') quoted = !quoted;
+        if (!quoted && (format[i] == u'h' || format[i] == u'H')) break;
+    }
+    while (i < format.size() && (format[i] == u'h' || format[i] == u'H')) ++i;
+    while (i < format.size() && format[i] == u'\'') ++i;
+    if (i >= format.size() || std::u16string_view(u"hHmst").find(format[i]) != std::u16string_view::npos)
+        return u'\0';
+    return format[i];
+}
+
+}  // namespace
+
+std::u16string decodeAnsi(std::string_view bytes) {
+    const UINT codePage = GetACP();
+    std::u16string out;
+    while (!bytes.empty()) {
+        std::size_t take = std::min(bytes.size(), kPiece);
+        if (take < bytes.size()) {
+            // A piece ends after a line feed, which is never part of a two-byte character.
+            const std::size_t feed = bytes.substr(0, take).rfind('\n');
+            if (feed != std::string_view::npos) take = feed + 1;
+        }
+        const int length = int(take);
+        const int size = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
+        if (size > 0) {
+            const std::size_t at = out.size();
+            out.resize(at + std::size_t(size));
+            MultiByteToWideChar(codePage, 0, bytes.data(), length, reinterpret_cast<LPWSTR>(out.data() + at), size);
+        }
+        bytes.remove_prefix(take);
+    }
+    return out;
+}
+
+std::optional<std::string> encodeAnsiExact(std::u16string_view text) {
+    if (text.empty()) return std::string();
+    if (text.size() > INT_MAX) return std::nullopt;  // written as UTF-8 instead, which loses nothing
+    const UINT codePage = GetACP();
+    const int length = int(text.size());
+    // No best fit: a character the code page lacks is not exact, so the text is stored as UTF-8.
+    DWORD flags = codePage == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* usedDefaultOut = codePage == CP_UTF8 ? nullptr : &usedDefault;
+    int size = WideCharToMultiByte(codePage, flags, wide(text), length, nullptr, 0, nullptr, usedDefaultOut);
+    if (size <= 0 && GetLastError() == ERROR_INVALID_FLAGS) {  // code pages that take no flags
+        flags = 0;
+        size = WideCharToMultiByte(codePage, flags, wide(text), length, nullptr, 0, nullptr, usedDefaultOut);
+    }
+    if (size <= 0 || usedDefault) return std::nullopt;
+    std::string bytes(std::size_t(size), '\0');
+    if (WideCharToMultiByte(codePage, flags, wide(text), length, bytes.data(), size, nullptr, usedDefaultOut) != size ||
+        usedDefault)
+        return std::nullopt;
+    // Some code pages map a character to bytes that read back as another one without using the
+    // default character; only a text that comes back the same is exact.
+    if (decodeAnsi(bytes) != text) return std::nullopt;
+    return bytes;
+}
+
+std::string systemErrorText(int code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        DWORD(code), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    std::string text = utf8Of(buffer, int(length));
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) text = "System error " + std::to_string(DWORD(code));
+    return text;
+}
+
+std::optional<std::string> readWholeFile(const fs::path& path, std::size_t maxBytes) {
+    // Sharing for reading only: a program that holds the file open for writing makes this fail,
+    // and none can open it for writing while it is read.
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) fail(SystemError::Step::Open, GetLastError());
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) fail(SystemError::Step::Open, GetLastError());
+    if (std::uint64_t(size.QuadPart) > maxBytes) return std::nullopt;
+
+    std::string bytes(std::size_t(size.QuadPart), '\0');
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), bytes.data() + have, DWORD(std::min(bytes.size() - have, kPiece)), &got, nullptr))
+            fail(SystemError::Step::Open, GetLastError());
+        if (got == 0) break;
+        have += got;
+    }
+    bytes.resize(have);
+    return bytes;
+}
+
+void replaceFileContents(const fs::path& path, std::string_view bytes) {
+    const fs::path target = followLink(path);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool targetExists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!targetExists) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) fail(SystemError::Step::Create, error);  // no folder, a bad name
+    } else if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+        // Refused here, as opening the file for writing would be: a replace might not ask.
+        fail(SystemError::Step::Create, ERROR_ACCESS_DENIED);
+    }
+
+    TempFile temp = createBeside(target);
+    writeAll(temp.handle(), bytes);
+    if (!FlushFileBuffers(temp.handle())) fail(SystemError::Step::Write, GetLastError());
+    if (!temp.close()) fail(SystemError::Step::Write, GetLastError());
+    // ReplaceFileW should carry these over itself; not every implementation of it does, and the
+    // fallback move would not.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (targetExists && (attributes & kKept)) SetFileAttributesW(temp.path().c_str(), attributes & kKept);
+    putInPlace(target, temp.path(), targetExists);
+    temp.release();
+}
+
+RegionalSettings systemRegionalSettings() {
+    RegionalSettings settings;
+    if (std::u16string pattern = withoutEra(localeText(LOCALE_SSHORTDATE)); !pattern.empty())
+        settings.shortDatePattern = pattern;
+    char16_t separator = separatorAfterHours(localeText(LOCALE_STIMEFORMAT));
+    if (separator == u'\0') {
+        const std::u16string old = localeText(LOCALE_STIME);
+        if (!old.empty()) separator = old.front();
+    }
+    if (separator != u'\0') settings.timeSeparator = separator;
+    settings.leadingZeroHours = localeText(LOCALE_ITLZERO) == u"1";
+    settings.twelveHourClock = localeText(LOCALE_ITIME) == u"0";
+    settings.amDesignator = localeText(LOCALE_S1159);
+    settings.pmDesignator = localeText(LOCALE_S2359);
+    settings.designatorBeforeTime = localeText(LOCALE_ITIMEMARKPOSN) == u"1";
+    return settings;
+}
+
+}  // namespace quillmark::platform
