@@ -2,7 +2,7 @@
 # Installs the Debian packages Quillmark needs that are missing. Usage: deps.sh build|test|bench
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev fonts-liberation
           qt6-translations-l10n libgl-dev)
 case "${1:-build}" in
   build) packages+=(xvfb xauth) ;;
