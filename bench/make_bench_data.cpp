@@ -1,0 +1,61 @@
+// Writes a working folder for the whole-program benchmarks: a pad and a history of N MB, eight
+// notes of 100 KB, the settings files, and two more N MB files for the pad to open.
+//
+//     make_bench_data FOLDER N
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "bench_text.h"
+
+namespace fs = std::filesystem;
+using quillmark::bench::kMB;
+using quillmark::bench::makeText;
+using quillmark::bench::toLatin1;
+
+namespace {
+
+constexpr std::size_t kNoteSize = 100 * 1024;
+
+bool put(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) std::fprintf(stderr, "make_bench_data: cannot write %s\n", path.c_str());
+    return bool(out);
+}
+
+std::string text(std::size_t size, std::uint32_t seed) {
+    return size == 0 ? std::string() : toLatin1(makeText(size, seed));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_bench_data FOLDER MEGABYTES\n");
+        return 2;
+    }
+    const fs::path folder = argv[1];
+    const int mb = std::atoi(argv[2]);
+    const std::size_t size = std::size_t(mb) * kMB;
+    std::error_code ec;
+    fs::create_directories(folder / "data" / "conf", ec);
+    if (ec) {
+        std::fprintf(stderr, "make_bench_data: %s\n", ec.message().c_str());
+        return 1;
+    }
+    bool ok = put(folder / "bkp_conversor.txt", text(size, 1000u + std::uint32_t(mb)));
+    ok = put(folder / "data" / "hist.nfl", text(size, 2000u + std::uint32_t(mb))) && ok;
+    for (int n = 1; n <= 8; ++n)
+        ok = put(folder / "data" / (std::to_string(n) + ".nfl"), text(kNoteSize, 10u + std::uint32_t(n))) && ok;
+    ok = put(folder / "data" / "conf" / "split.dat", std::string(40, '-')) && ok;
+    ok = put(folder / "data" / "conf" / "path.dat", "texto.txt") && ok;
+    ok = put(folder / "data" / "conf" / "restore.dat", "n") && ok;
+    ok = put(folder / "open-a.txt", text(size, 3000u + std::uint32_t(mb))) && ok;
+    ok = put(folder / "open-b.txt", text(size, 4000u + std::uint32_t(mb))) && ok;
+    return ok ? 0 : 1;
+}

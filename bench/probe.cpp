@@ -1,0 +1,167 @@
+// The probes' shared helpers.
+#include "probe.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace quillmark::bench {
+namespace {
+
+double clockMs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The process's start in CLOCK_BOOTTIME milliseconds, from field 22 of /proc/self/stat.
+double startFromProc() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));  // the name may hold spaces
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    return double(std::strtoull(field.c_str(), nullptr, 10)) * 1e3 / double(sysconf(_SC_CLK_TCK));
+}
+
+// Notes whether a widget was painted.
+class PaintSeen : public QObject {
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) seen = true;
+        return false;
+    }
+};
+
+}  // namespace
+
+double nowMs() { return clockMs(CLOCK_MONOTONIC); }
+
+double cpuMs() { return clockMs(CLOCK_PROCESS_CPUTIME_ID); }
+
+double msSinceStart() {
+    if (const char* spawn = std::getenv("QUILLMARK_BENCH_SPAWN_NS"))
+        return nowMs() - double(std::strtoull(spawn, nullptr, 10)) / 1e6;
+    return clockMs(CLOCK_BOOTTIME) - startFromProc();
+}
+
+void result(std::string_view name, double value) {
+    std::printf("RESULT %.*s %.4f\n", int(name.size()), name.data(), value);
+    std::fflush(stdout);
+}
+
+void result(std::string_view name, Timing value) {
+    result(name, value.wall);
+    result(std::string(name) + "_cpu", value.cpu);
+}
+
+void remark(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+FirstPaint::FirstPaint(QWidget* window, std::function<bool()> ready, std::function<void(Timing)> then)
+    : window_(window), ready_(std::move(ready)), then_(std::move(then)) {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool FirstPaint::eventFilter(QObject* watched, QEvent* event) {
+    if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window_ && ready_()) {
+        seen_ = true;
+        // A zero timer runs once the whole paint pass, flush included, is over.
+        QTimer::singleShot(0, this, [this] { then_({msSinceStart(), cpuMs()}); });
+    }
+    return false;
+}
+
+Timing waitForPaint(QWidget* widget, const Stopwatch& since) {
+    PaintSeen seen;
+    widget->installEventFilter(&seen);
+    while (!seen.seen && nowMs() - since.wallStart() < 120000) QCoreApplication::processEvents();
+    widget->removeEventFilter(&seen);
+    return seen.seen ? since.elapsed() : Timing{};
+}
+
+void settle() { QCoreApplication::processEvents(); }
+
+namespace {
+
+double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+Timing median(const std::vector<Timing>& values) {
+    std::vector<double> wall, cpu;
+    for (const Timing& t : values) {
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+    }
+    return {median(wall), median(cpu)};
+}
+
+Timing measure(const std::function<void()>& work) {
+    const Stopwatch watch;
+    work();
+    return watch.elapsed();
+}
+
+Timing medianOf(int reps, const std::function<void()>& work, const std::function<void()>& between) {
+    std::vector<Timing> times;
+    for (int i = 0; i < reps; ++i) {
+        if (between) between();
+        times.push_back(measure(work));
+    }
+    return median(times);
+}
+
+void writeAndSync(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + path);
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n <= 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path);
+        }
+        bytes.remove_prefix(std::size_t(n));
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced) throw std::runtime_error("cannot sync " + path);
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void finish() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+}  // namespace quillmark::bench

@@ -1,0 +1,90 @@
+// What the whole-program probes share: the clock since the process started, waiting for the first
+// paint, timing and the lines the driver reads ("RESULT name value").
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+
+namespace quillmark::bench {
+
+// Milliseconds since the process was spawned: from the driver's clock reading just before the
+// spawn (QUILLMARK_BENCH_SPAWN_NS, CLOCK_MONOTONIC), else from /proc/self/stat (10 ms steps).
+double msSinceStart();
+
+// A monotonic clock in milliseconds.
+double nowMs();
+// The CPU time of the whole process (every thread) in milliseconds.
+double cpuMs();
+
+// How long something took: wall-clock and CPU time, in milliseconds. The CPU time counts the
+// process's work alone, which matters on a machine that is busy with other work.
+struct Timing {
+    double wall = -1;
+    double cpu = -1;
+    Timing operator*(double factor) const { return {wall * factor, cpu * factor}; }
+};
+
+class Stopwatch {
+public:
+    Stopwatch() : wall_(nowMs()), cpu_(cpuMs()) {}
+    Timing elapsed() const { return {nowMs() - wall_, cpuMs() - cpu_}; }
+    double wallStart() const { return wall_; }
+
+private:
+    double wall_;
+    double cpu_;
+};
+
+// One figure for the driver, on standard output: "RESULT name wall" and "RESULT name_cpu cpu".
+void result(std::string_view name, Timing value);
+void result(std::string_view name, double value);
+// A remark for the person reading the log, on standard error.
+void remark(const std::string& text);
+
+// Calls `then` once, right after the first paint pass of `window` (the window or any widget in
+// it) that happens while `ready` holds, with the time since the process started.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* window, std::function<bool()> ready, std::function<void(Timing)> then);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_;
+    std::function<bool()> ready_;
+    std::function<void(Timing)> then_;
+    bool seen_ = false;
+};
+
+// Runs the event loop until `widget` has been painted, then returns the time since `since`
+// started; negative when that took longer than two minutes.
+Timing waitForPaint(QWidget* widget, const Stopwatch& since);
+
+// Lets the program process what an operation left pending (layout, painting), as it would before
+// the user sees the result.
+void settle();
+
+// The median wall-clock and the median CPU time, each on its own.
+Timing median(const std::vector<Timing>& values);
+
+// How long `work` takes.
+Timing measure(const std::function<void()>& work);
+
+// The median of `reps` timings of `work`, each after an untimed `between`.
+Timing medianOf(int reps, const std::function<void()>& work, const std::function<void()>& between = {});
+
+// The floor of a safe save: the same bytes written straight into a file and synced.
+void writeAndSync(const std::string& path, std::string_view bytes);
+std::string readBytes(const std::string& path);
+
+// Ends the process at once, without the close routine and without freeing the texts.
+[[noreturn]] void finish();
+
+}  // namespace quillmark::bench
