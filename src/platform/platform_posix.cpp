@@ -115,8 +115,10 @@ std::optional<std::string> readWholeFile(const fs::path& path, std::size_t maxBy
     if (S_ISDIR(st.st_mode)) fail(SystemError::Step::Open, EISDIR);
     if (static_cast<std::size_t>(st.st_size) > maxBytes) return std::nullopt;
 
+    // One byte more than the size, so that the end shows as a short read and the whole file is
+    // never copied to a larger buffer just to find it.
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t have = 0;
     for (;;) {
         if (have == bytes.size()) {

@@ -1,8 +1,6 @@
 // Bytes <-> text.
 #include "storage/codec.h"
 
-#include <algorithm>
-
 #include "platform/platform.h"
 
 namespace quillmark::storage {
@@ -31,9 +29,7 @@ void appendCodePoint(std::u16string& out, char32_t cp) {
     }
 }
 
-}  // namespace
-
-std::u16string decodeUtf8(std::string_view bytes) {
+std::u16string decodeUtf8(std::string_view bytes, bool& replaced) {
     std::u16string out;
     out.reserve(bytes.size());
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -63,6 +59,7 @@ std::u16string decodeUtf8(std::string_view bytes) {
             if (b == 0xF4) upper = 0x8F;
         } else {
             out.push_back(kReplacement);
+            replaced = true;
             ++i;
             continue;
         }
@@ -76,10 +73,37 @@ std::u16string decodeUtf8(std::string_view bytes) {
             appendCodePoint(out, cp);
         } else {
             out.push_back(kReplacement);  // the maximal part of a sequence that went wrong
+            replaced = true;
         }
         i = j;
     }
     return out;
+}
+
+std::u16string decodeUtf16(std::string_view bytes, ByteOrder order, bool& replaced) {
+    const std::size_t n = bytes.size() / 2;
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const int hi = order == ByteOrder::BigEndian ? 0 : 1;
+    std::u16string out(n, u'\0');
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<char16_t>((s[2 * i + hi] << 8) | s[2 * i + 1 - hi]);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (isHigh(out[i]) && i + 1 < n && isLow(out[i + 1])) {
+            ++i;
+        } else if (isHigh(out[i]) || isLow(out[i])) {
+            out[i] = kReplacement;
+            replaced = true;
+        }
+    }
+    if (bytes.size() % 2 != 0) replaced = true;  // the odd last byte is dropped
+    return out;
+}
+
+}  // namespace
+
+std::u16string decodeUtf8(std::string_view bytes) {
+    bool replaced = false;
+    return decodeUtf8(bytes, replaced);
 }
 
 std::string encodeUtf8(std::u16string_view text) {
@@ -113,35 +137,32 @@ std::string encodeUtf8(std::u16string_view text) {
 }
 
 std::u16string decodeUtf16(std::string_view bytes, ByteOrder order) {
-    const std::size_t n = bytes.size() / 2;
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const int hi = order == ByteOrder::BigEndian ? 0 : 1;
-    std::u16string out(n, u'\0');
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = static_cast<char16_t>((s[2 * i + hi] << 8) | s[2 * i + 1 - hi]);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (isHigh(out[i]) && i + 1 < n && isLow(out[i + 1])) {
-            ++i;
-        } else if (isHigh(out[i]) || isLow(out[i])) {
-            out[i] = kReplacement;
-        }
-    }
-    return out;
+    bool replaced = false;
+    return decodeUtf16(bytes, order, replaced);
 }
 
-std::u16string decodeText(std::string_view bytes) {
-    std::u16string text;
+std::u16string decodeText(std::string_view bytes) { return decodeTextChecked(bytes).text; }
+
+DecodedText decodeTextChecked(std::string_view bytes) {
+    DecodedText decoded;
+    bool replaced = false;
     if (bytes.starts_with(kUtf16LeMark)) {
-        text = decodeUtf16(bytes.substr(2), ByteOrder::LittleEndian);
+        decoded.text = decodeUtf16(bytes.substr(2), ByteOrder::LittleEndian, replaced);
     } else if (bytes.starts_with(kUtf16BeMark)) {
-        text = decodeUtf16(bytes.substr(2), ByteOrder::BigEndian);
+        decoded.text = decodeUtf16(bytes.substr(2), ByteOrder::BigEndian, replaced);
     } else if (bytes.starts_with(kUtf8Mark)) {
-        text = decodeUtf8(bytes.substr(3));
+        decoded.text = decodeUtf8(bytes.substr(3), replaced);
     } else {
-        text = platform::decodeAnsi(bytes);
+        decoded.text = platform::decodeAnsi(bytes);
     }
-    std::replace(text.begin(), text.end(), u'\0', kReplacement);
-    return text;
+    for (char16_t& c : decoded.text) {
+        if (c == u'\0') {
+            c = kReplacement;
+            replaced = true;
+        }
+    }
+    decoded.exact = !replaced;
+    return decoded;
 }
 
 std::string encodeText(std::u16string_view text) {

@@ -12,6 +12,14 @@ namespace quillmark::storage {
 // malformed input and U+0000 come out as U+FFFD, so no text is lost after them.
 std::u16string decodeText(std::string_view bytes);
 
+// decodeText, and whether its text is all the bytes hold: false when something had to become
+// U+FFFD, so that the text written back would not give the same file.
+struct DecodedText {
+    std::u16string text;
+    bool exact = true;
+};
+DecodedText decodeTextChecked(std::string_view bytes);
+
 // The stored form of a text, without loss: the ANSI code page byte for byte when it holds every
 // character exactly and the bytes cannot be taken for a byte order mark; otherwise UTF-8 behind
 // its mark, which decodeText reads back unchanged. An unpaired surrogate is stored as U+FFFD.

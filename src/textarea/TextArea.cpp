@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "storage/codec.h"
 #include "storage/errors.h"
 #include "storage/text_file.h"
 #include "textarea/text_rules.h"
@@ -75,6 +76,25 @@ QString forClipboard(std::u16string_view content) {
 
 void checkCapacity(std::size_t size) {
     if (size > TextArea::kCapacity) throw storage::CapacityError();
+}
+
+// Whether the content is its own projection for QTextDocument::setPlainText, which takes CR LF
+// as one break: no lone CR or LF and no character the projection replaces.
+bool showsAsItIs(std::u16string_view content) {
+    const char16_t* p = content.data();
+    const std::size_t n = content.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c > text::CR && c < u'\u2028') continue;
+        if (c == text::CR && i + 1 < n && p[i + 1] == text::LF) {
+            ++i;
+            continue;
+        }
+        if (c == text::CR || c == text::LF || c == u'\u2028' || c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1' ||
+            (c >= kLoneCr && c <= u'\uFFF8'))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -179,8 +199,10 @@ std::size_t TextArea::startOfLine(std::size_t line) const {
     return blockStartIndex(int(line));
 }
 
-void TextArea::loadFromFile(const std::filesystem::path& path) {
-    setText(storage::readTextFile(path, kMaxFileBytes));
+bool TextArea::loadFromFile(const std::filesystem::path& path) {
+    storage::DecodedText decoded = storage::decodeTextChecked(storage::readFile(path, kMaxFileBytes));
+    setText(std::move(decoded.text));
+    return decoded.exact;
 }
 
 void TextArea::saveToFile(const std::filesystem::path& path) const {
@@ -210,7 +232,7 @@ void TextArea::replaceAll(std::u16string content) {
     }
     viewStale_ = false;
     programChange_ = true;
-    QPlainTextEdit::setPlainText(projection(model_));  // caret to the start, start shown
+    showWholeModel();  // caret to the start, start shown
     programChange_ = false;
     finishProgramChange();
 }
@@ -231,13 +253,22 @@ void TextArea::showAppended(std::size_t from) {
     finishProgramChange();
 }
 
+void TextArea::showWholeModel() {
+    // Most texts need no projection: the document reads them in place, without a copy.
+    if (showsAsItIs(model_))
+        QPlainTextEdit::setPlainText(
+            QString::fromRawData(reinterpret_cast<const QChar*>(model_.data()), qsizetype(model_.size())));
+    else
+        QPlainTextEdit::setPlainText(projection(model_));
+}
+
 void TextArea::ensureView() {
     if (!viewStale_) return;
     const bool large = model_.size() > 1024 * 1024;
     if (large) QApplication::setOverrideCursor(Qt::WaitCursor);
     viewStale_ = false;
     programChange_ = true;
-    QPlainTextEdit::setPlainText(projection(model_));
+    showWholeModel();
     programChange_ = false;
     finishProgramChange();
     if (pendingCaret_ != 0) {

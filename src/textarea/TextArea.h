@@ -41,7 +41,8 @@ public:
     std::size_t selectionStart() const;
     std::size_t lineOfChar(std::size_t index) const;
     std::size_t startOfLine(std::size_t line) const;
-    void loadFromFile(const std::filesystem::path& path);
+    // Whether the text is all the file holds (see storage::decodeTextChecked).
+    bool loadFromFile(const std::filesystem::path& path);
     void saveToFile(const std::filesystem::path& path) const;
     void selectAll();
     void copy();
@@ -86,6 +87,7 @@ private:
     void replaceAll(std::u16string content);
     // Builds the view from the model if a change was kept from it while hidden.
     void ensureView();
+    void showWholeModel();
     void finishProgramChange();
     // Backspace, Delete, the word deletes and cut, done here so that a deletion and the repair
     // it may need are one step for undo. False when the key is none of these.

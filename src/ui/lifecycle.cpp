@@ -78,17 +78,24 @@ void TForm1::loadStoredFiles() {
         if (!storedFileExists(file.path)) continue;
         TextArea* target = area(file.area);
         try {
-            target->loadFromFile(std::filesystem::path(file.path));
+            if (target->loadFromFile(std::filesystem::path(file.path))) continue;
+            // Writing back what could be shown would put U+FFFD over the bytes that are not text.
+            showError(storage::FileError(
+                QStringLiteral("O arquivo \"%1\" está danificado: o que nele não é texto aparece como \uFFFD. "
+                               "Esta área não será gravada enquanto o programa estiver aberto, para não "
+                               "apagar o arquivo")
+                    .arg(fromUtf8(file.path))
+                    .toStdString()));
         } catch (const std::exception& error) {
-            // The file stays as it is: this area is never written in this run.
             showError(error);
-            unreadable_.insert(target);
-            target->setReadOnly(true);
-            target->setPlaceholderText(
-                QStringLiteral("Não foi possível ler \"%1\". Esta área não será gravada enquanto o "
-                               "programa estiver aberto, para não apagar o arquivo.")
-                    .arg(fromUtf8(file.path)));
         }
+        // The file stays as it is: this area is never written in this run.
+        unreadable_.insert(target);
+        target->setReadOnly(true);
+        target->setPlaceholderText(
+            QStringLiteral("Não foi possível ler \"%1\". Esta área não será gravada enquanto o "
+                           "programa estiver aberto, para não apagar o arquivo.")
+                .arg(fromUtf8(file.path)));
     }
 }
 

@@ -1,0 +1,160 @@
+// Stored files that are damaged, too large or out of reach at start: the window says so, and
+// after close every such file is still exactly what it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../ui/window_fixture.h"
+
+using namespace quillmark;
+using namespace quillmark::testing;
+
+namespace {
+
+QString q(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
+
+struct FileState {
+    off_t size = -1;
+    timespec modified{};
+    QByteArray head, tail;  // the first and the last bytes
+    friend bool operator==(const FileState& a, const FileState& b) {
+        return a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+               a.modified.tv_nsec == b.modified.tv_nsec && a.head == b.head && a.tail == b.tail;
+    }
+};
+
+// A file's size, time and ends, read without reading it all.
+FileState stateOf(const char* name) {
+    FileState state;
+    struct stat st {};
+    if (::stat(name, &st) != 0) return state;
+    state.size = st.st_size;
+    state.modified = st.st_mtim;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return state;
+    state.head = file.read(16);
+    file.seek(std::max<qint64>(0, st.st_size - 16));
+    state.tail = file.read(16);
+    return state;
+}
+
+}  // namespace
+
+class BadInputWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScratchFolder> folder;
+    std::unique_ptr<DrivenWindow> w;
+
+    static QByteArray stored(const QString& name) { return ScratchFolder::bytesOf(name); }
+
+private slots:
+    void init() {
+        folder = std::make_unique<ScratchFolder>();
+        w = std::make_unique<DrivenWindow>();
+        QDir().mkpath("data/conf");
+        for (int n = 1; n <= 8; ++n) ScratchFolder::put(QString("data/%1.nfl").arg(n), "old");
+    }
+    void cleanup() {
+        w.reset();
+        folder.reset();
+    }
+
+    void damagedNoteIsShownSaidAndItsFileKept_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("bad UTF-8 after the mark")
+            << QByteArray("\xEF\xBB\xBF" "caf\xE9 com a\xE7\xFA" "car") << q(u"caf\uFFFD com a\uFFFD\uFFFDcar");
+        QTest::newRow("NUL bytes") << QByteArray("a\0\0b", 4) << q(u"a\uFFFD\uFFFDb");
+        QTest::newRow("look-alike mark, odd length") << QByteArray("\xFF\xFE" "abc") << q(u"\u6261");
+        QTest::newRow("unpaired surrogate after a UTF-16 mark")
+            << QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6) << q(u"\uFFFDA");
+    }
+    void damagedNoteIsShownSaidAndItsFileKept() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        ScratchFolder::put("data/2.nfl", bytes);
+        QVERIFY(w->startActive());
+        QCOMPARE(DrivenWindow::text(w->note(2)), shown);
+        QCOMPARE(w->dialogs->errors,
+                 QStringList{q(u"O arquivo \"data/2.nfl\" está danificado: o que nele não é texto aparece como "
+                               u"\uFFFD. Esta área não será gravada enquanto o programa estiver aberto, para não "
+                               u"apagar o arquivo.")});
+        QVERIFY(w->note(2)->isReadOnly());
+
+        w->note(1)->setText(u"new");
+        QVERIFY(w->form->close());
+        QCOMPARE(stored("data/2.nfl"), bytes);
+        QCOMPARE(stored("data/1.nfl"), QByteArray("new"));
+        QCOMPARE(stored("data/3.nfl"), QByteArray("old"));
+    }
+
+    void hugeNoteIsNotLoadedAndItsFileKept_data() {
+        QTest::addColumn<qint64>("size");
+        // One character more than an area holds; and more bytes than any text an area holds.
+        QTest::newRow("just over the capacity") << qint64(TextArea::kCapacity + 1);
+        QTest::newRow("over the largest file read") << qint64(3 * TextArea::kCapacity + 4);
+    }
+    void hugeNoteIsNotLoadedAndItsFileKept() {
+        QFETCH(qint64, size);
+        {  // sparse: a few letters at each end
+            QFile file("data/3.nfl");
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("start");
+            QVERIFY(file.resize(size));
+            file.seek(size - 3);
+            file.write("end");
+        }
+        const FileState before = stateOf("data/3.nfl");
+        QVERIFY(w->startActive());
+        QCOMPARE(w->dialogs->errors, QStringList{"Text exceeds memo capacity."});
+        QVERIFY(w->note(3)->text().empty());
+        QVERIFY(w->note(3)->isReadOnly());
+        QCOMPARE(DrivenWindow::text(w->note(4)), QString("old"));  // the files after it are read
+
+        w->note(1)->setText(u"new");
+        QVERIFY(w->form->close());
+        QVERIFY(stateOf("data/3.nfl") == before);
+        QCOMPARE(stored("data/1.nfl"), QByteArray("new"));
+    }
+
+    void unreadableDataFolderIsReportedAndNothingInItWritten() {
+        ScratchFolder::put("data/hist.nfl", "history");
+        ScratchFolder::put("data/conf/restore.dat", "s");
+        QFile::setPermissions("data", {});
+        QVERIFY(w->startActive());
+        QVERIFY(w->dialogs->messages.isEmpty());  // no folder was created
+        QVERIFY(!w->dialogs->errors.isEmpty());
+        for (const QString& error : w->dialogs->errors)
+            QVERIFY2(error.startsWith("Cannot open file \"" + folder->pathOf("data/")) &&
+                         error.endsWith("\". Permission denied."),
+                     qPrintable(error));
+        for (int n = 1; n <= 8; ++n) QVERIFY(w->note(n)->isReadOnly());
+
+        w->area("Memo1")->setText(u"pad");
+        QVERIFY(w->form->close());
+        QCOMPARE(stored("bkp_conversor.txt"), QByteArray("pad"));
+        QFile::setPermissions("data", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (int n = 1; n <= 8; ++n) QCOMPARE(stored(QString("data/%1.nfl").arg(n)), QByteArray("old"));
+        QCOMPARE(stored("data/hist.nfl"), QByteArray("history"));
+        QCOMPARE(stored("data/conf/restore.dat"), QByteArray("s"));
+        QCOMPARE(ScratchFolder::entries().filter(QRegularExpression("\\.tmp$")), QStringList());
+    }
+
+    // A write killed midway leaves its temporary file beside the stored one; nothing reads it.
+    void staleTemporaryFilesArePassedOver() {
+        ScratchFolder::put("data/.1.nfl.123456.tmp", "half a wri");
+        ScratchFolder::put(".bkp_conversor.txt.42.tmp", "");
+        ScratchFolder::put("data/1.nfl", "kept");
+        QVERIFY(w->startActive());
+        QCOMPARE(DrivenWindow::text(w->note(1)), QString("kept"));
+        QVERIFY(w->area("Memo1")->text().empty());
+        w->note(1)->setText(u"new");
+        QVERIFY(w->form->close());
+        QCOMPARE(w->dialogs->errors, QStringList());
+        QCOMPARE(stored("data/1.nfl"), QByteArray("new"));
+        QCOMPARE(stored("bkp_conversor.txt"), QByteArray());
+    }
+};
+
+QUILLMARK_WINDOW_TEST_MAIN(BadInputWindowTest)
+#include "badinput_window_test.moc"
