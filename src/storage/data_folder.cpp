@@ -2,6 +2,7 @@
 #include "storage/data_folder.h"
 
 #include <filesystem>
+#include <set>
 
 namespace quillmark::storage {
 
@@ -16,6 +17,31 @@ bool ensureFolder(std::string_view path) {
     std::error_code ec;
     std::filesystem::create_directory(std::filesystem::path(path), ec);
     return folderExists(path);
+}
+
+void removeStaleTemporaryFiles() {
+    namespace fs = std::filesystem;
+    std::set<fs::path> names;
+    for (const StoredFile& file : kReadAtStart) names.insert(fs::path(file.path));
+    std::set<fs::path> folders;
+    for (const fs::path& name : names) folders.insert(name.has_parent_path() ? name.parent_path() : fs::path("."));
+    for (const fs::path& folder : folders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string entry = it->path().filename().string();
+            if (!entry.starts_with('.') || !entry.ends_with(".tmp")) continue;
+            // ".<name>.<digits>.tmp"
+            const std::string middle = entry.substr(1, entry.size() - 5);
+            const std::size_t dot = middle.rfind('.');
+            if (dot == std::string::npos || dot + 1 == middle.size() ||
+                middle.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+                continue;
+            const fs::path stored = folder == "." ? fs::path(middle.substr(0, dot)) : folder / middle.substr(0, dot);
+            if (!names.contains(stored)) continue;
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
 }
 
 }  // namespace quillmark::storage

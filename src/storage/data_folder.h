@@ -61,4 +61,9 @@ bool ensureFolder(std::string_view path);
 
 bool folderExists(std::string_view path);
 
+// Removes what an interrupted write of a stored file left behind: ".<name>.<digits>.tmp" beside
+// it. Such a file never holds the only copy of anything, since a write counts only once its
+// temporary file has taken the stored file's place.
+void removeStaleTemporaryFiles();
+
 }  // namespace quillmark::storage

@@ -141,11 +141,17 @@ private slots:
     }
 
     // A write killed midway leaves its temporary file beside the stored one; nothing reads it.
-    void staleTemporaryFilesArePassedOver() {
+    void staleTemporaryFilesAreRemovedAtStart() {
         ScratchFolder::put("data/.1.nfl.123456.tmp", "half a wri");
         ScratchFolder::put(".bkp_conversor.txt.42.tmp", "");
+        ScratchFolder::put("data/.notes.txt.7.tmp", "not ours");
+        ScratchFolder::put("data/.1.nfl.tmp", "not a temporary file of ours");
         ScratchFolder::put("data/1.nfl", "kept");
         QVERIFY(w->startActive());
+        QVERIFY(!QFile::exists("data/.1.nfl.123456.tmp"));
+        QVERIFY(!QFile::exists(".bkp_conversor.txt.42.tmp"));
+        QVERIFY(QFile::exists("data/.notes.txt.7.tmp"));
+        QVERIFY(QFile::exists("data/.1.nfl.tmp"));
         QCOMPARE(DrivenWindow::text(w->note(1)), QString("kept"));
         QVERIFY(w->area("Memo1")->text().empty());
         w->note(1)->setText(u"new");

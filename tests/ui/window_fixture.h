@@ -138,10 +138,14 @@ namespace quillmark::testing {
 inline void giveUpRoot() {
     if (::geteuid() != 0) return;
     constexpr uid_t nobody = 65534;
-    char runtime[] = "/tmp/quillmark-runtime-XXXXXX";
+    static char runtime[] = "/tmp/quillmark-runtime-XXXXXX";
     if (::mkdtemp(runtime) == nullptr || ::chown(runtime, nobody, nobody) != 0) qFatal("no runtime folder");
     qputenv("XDG_RUNTIME_DIR", runtime);
     qputenv("HOME", runtime);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime, ignored);
+    });
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) qFatal("cannot give up root");
 }
 
