@@ -6,7 +6,7 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-s
           qt6-translations-l10n libgl-dev)
 case "${1:-build}" in
   build) packages+=(xvfb xauth) ;;
-  test)  packages+=(libgtest-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev) ;;
+  test)  packages+=(libgtest-dev libx11-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev) ;;
   bench) packages+=(libbenchmark-dev time python3 xvfb) ;;
   windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest locales) ;;
   *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
