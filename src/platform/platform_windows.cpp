@@ -362,6 +362,15 @@ RegionalSettings systemRegionalSettings() {
     settings.amDesignator = localeText(LOCALE_S1159);
     settings.pmDesignator = localeText(LOCALE_S2359);
     settings.designatorBeforeTime = localeText(LOCALE_ITIMEMARKPOSN) == u"1";
+    // The names come in consecutive constants, January and Monday first.
+    for (LCTYPE i = 0; i < 12; ++i) {
+        settings.shortMonthNames[i] = localeText(LOCALE_SABBREVMONTHNAME1 + i);
+        settings.longMonthNames[i] = localeText(LOCALE_SMONTHNAME1 + i);
+    }
+    for (LCTYPE i = 0; i < 7; ++i) {
+        settings.shortDayNames[i] = localeText(LOCALE_SABBREVDAYNAME1 + i);
+        settings.longDayNames[i] = localeText(LOCALE_SDAYNAME1 + i);
+    }
     return settings;
 }
 

@@ -11,9 +11,18 @@ std::u16string number(int value, int digits) {
     return out;
 }
 
+// 0 for Monday .. 6 for Sunday (Sakamoto's method).
+int weekday(const Date& date) {
+    static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    const int year = date.year - (date.month < 3 ? 1 : 0);
+    const int sunday0 = (year + year / 4 - year / 100 + year / 400 + offsets[date.month - 1] + date.day) % 7;
+    return (sunday0 + 6) % 7;
+}
+
 }  // namespace
 
-std::u16string formatShortDate(const Date& date, const std::u16string& pattern) {
+std::u16string formatShortDate(const Date& date, const RegionalSettings& settings) {
+    const std::u16string& pattern = settings.shortDatePattern;
     std::u16string out;
     for (std::size_t i = 0; i < pattern.size();) {
         const char16_t c = pattern[i];
@@ -30,14 +39,18 @@ std::u16string formatShortDate(const Date& date, const std::u16string& pattern) 
             i = close == std::u16string::npos ? pattern.size() : close + 1;
             continue;
         }
-        if (c == u'd' && run <= 2) {
-            out += number(date.day, int(run));
-        } else if (c == u'M' && run <= 2) {
-            out += number(date.month, int(run));
+        if (c == u'd') {
+            out += run <= 2 ? number(date.day, int(run))
+                   : run == 3 ? settings.shortDayNames[std::size_t(weekday(date))]
+                              : settings.longDayNames[std::size_t(weekday(date))];
+        } else if (c == u'M') {
+            out += run <= 2 ? number(date.month, int(run))
+                   : run == 3 ? settings.shortMonthNames[std::size_t(date.month - 1)]
+                              : settings.longMonthNames[std::size_t(date.month - 1)];
         } else if (c == u'y') {
             out += run <= 2 ? number(date.year % 100, 2) : number(date.year, int(run));
         } else {
-            out.append(run, c);  // long day and month names are not used in short dates
+            out.append(run, c);
         }
         i += run;
     }
@@ -58,7 +71,7 @@ std::u16string formatTime(const Time& time, const RegionalSettings& settings) {
 }
 
 std::u16string formatStamp(const Date& date, const Time& time, const RegionalSettings& settings) {
-    return formatShortDate(date, settings.shortDatePattern) + u" - " + formatTime(time, settings);
+    return formatShortDate(date, settings) + u" - " + formatTime(time, settings);
 }
 
 }  // namespace quillmark::platform

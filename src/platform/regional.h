@@ -1,14 +1,26 @@
 // Regional date and time settings, and the pure formatting that uses them.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace quillmark::platform {
 
 // The settings a stamp is made from, as the system's regional settings give them.
 struct RegionalSettings {
-    // Short date pattern: d, dd, M, MM, yy, yyyy, text in single quotes, anything else literal.
+    // Short date pattern: d, dd, ddd, dddd, M, MM, MMM, MMMM, yy, yyyy, text in single quotes,
+    // anything else literal.
     std::u16string shortDatePattern = u"dd/MM/yyyy";
+    // Month names (January first) and day names (Monday first), short and long, for patterns
+    // that use them.
+    std::array<std::u16string, 12> shortMonthNames = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                                      u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+    std::array<std::u16string, 12> longMonthNames = {u"January", u"February", u"March",     u"April",
+                                                     u"May",     u"June",     u"July",      u"August",
+                                                     u"September", u"October", u"November", u"December"};
+    std::array<std::u16string, 7> shortDayNames = {u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat", u"Sun"};
+    std::array<std::u16string, 7> longDayNames = {u"Monday", u"Tuesday",  u"Wednesday", u"Thursday",
+                                                  u"Friday", u"Saturday", u"Sunday"};
     char16_t timeSeparator = u':';
     bool leadingZeroHours = true;
     bool twelveHourClock = false;
@@ -33,8 +45,8 @@ struct Time {
     int second;  // 0..59
 };
 
-// The date written with the short date pattern.
-std::u16string formatShortDate(const Date& date, const std::u16string& pattern);
+// The date written with the short date pattern (month and day names from the settings).
+std::u16string formatShortDate(const Date& date, const RegionalSettings& settings);
 
 // Hours, minutes and seconds with the time separator; minutes and seconds always two digits,
 // the hour two only with the leading zero. On a 12-hour clock the hour runs 1..12 and the AM or

@@ -75,7 +75,8 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize) fill();
+        // A hidden parent gets its size only when it is shown.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) fill();
         return false;
     }
 
@@ -248,8 +249,10 @@ void TForm1::createSettingsPanel() {
     auto* notesGroup = make<QGroupBox>(p, "GroupBox1", {191, 179, 168, 53});
     notesGroup->setTitle(QStringLiteral("  Anotações  "));
     restaurar = make<QCheckBox>(notesGroup, "restaurar", {16, 18, 147, 28});
-    // A check box does not wrap its text; the break stands where the box's width needs it.
+    // A check box does not wrap its text; the break stands where the box's width needs it, in a
+    // size that lets the first line fit the box.
     restaurar->setText(QStringLiteral("Ao trocar de aba, restaurar\nanotação maximizada"));
+    restaurar->setFont(msSansSerif(10));
 
     ok_conf = makeButton(p, "ok_conf", {167, 292, 39, 40}, QStringLiteral("Gravar as configurações e fechar"),
                          "ok", 40);
@@ -301,6 +304,7 @@ void TForm1::createNotesPage() {
     painel_max->setLineWidth(1);
     painel_max->hide();
     anotacao_max = makeArea(painel_max, "anotacao_max", {3, 3, 1073, 663}, 19, ScrollBars::Both);
+    new FillParent(anotacao_max, 3);  // the same 3-pixel frame on every side
 
     const auto notification = [&](const char* panelName, const char* pictureName, const QString& picture,
                                   QRect picturePlace) {

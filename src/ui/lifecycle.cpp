@@ -61,7 +61,7 @@ void TForm1::FormActivate() {
     started_ = true;
     const QDate today = collaborators_.clock->now().date();
     const std::u16string date =
-        platform::formatShortDate({today.year(), today.month(), today.day()}, regional_.shortDatePattern);
+        platform::formatShortDate({today.year(), today.month(), today.day()}, regional_);
     setWindowTitle(QStringLiteral("Quillmark   -   ") + QString::fromStdU16String(date));
 
     storage::ensureFolder(storage::kDataFolder);

@@ -14,6 +14,14 @@ platform::RegionalSettings systemRegionalSettings() {
     const QLocale locale = QLocale::system();
     platform::RegionalSettings settings;
     settings.shortDatePattern = locale.dateFormat(QLocale::ShortFormat).toStdU16String();
+    for (int month = 1; month <= 12; ++month) {
+        settings.shortMonthNames[std::size_t(month - 1)] = locale.monthName(month, QLocale::ShortFormat).toStdU16String();
+        settings.longMonthNames[std::size_t(month - 1)] = locale.monthName(month, QLocale::LongFormat).toStdU16String();
+    }
+    for (int day = 1; day <= 7; ++day) {  // Qt counts from Monday too
+        settings.shortDayNames[std::size_t(day - 1)] = locale.dayName(day, QLocale::ShortFormat).toStdU16String();
+        settings.longDayNames[std::size_t(day - 1)] = locale.dayName(day, QLocale::LongFormat).toStdU16String();
+    }
     const QString time = locale.timeFormat(QLocale::LongFormat);
     // The first character after the hours that is no pattern letter separates the parts.
     const qsizetype hours = time.indexOf(QRegularExpression("[hH]"));

@@ -64,14 +64,31 @@ INSTANTIATE_TEST_SUITE_P(
                     StampCase{"ownDesignators", localDesignators(), {15, 5, 3}, u"3:05:03 da tarde"}),
     [](const auto& info) { return info.param.name; });
 
+std::u16string shortDate(const Date& date, std::u16string pattern) {
+    RegionalSettings settings;
+    settings.shortDatePattern = std::move(pattern);
+    return formatShortDate(date, settings);
+}
+
 TEST(FormatShortDate, WritesThePatternsParts) {
     const Date date{2026, 3, 9};
-    EXPECT_EQ(formatShortDate(date, u"dd/MM/yyyy"), u"09/03/2026");
-    EXPECT_EQ(formatShortDate(date, u"d/M/yy"), u"9/3/26");
-    EXPECT_EQ(formatShortDate(date, u"yyyy-MM-dd"), u"2026-03-09");
-    EXPECT_EQ(formatShortDate(date, u"d 'de' M"), u"9 de 3");
-    EXPECT_EQ(formatShortDate({2026, 12, 31}, u"dd.MM.yyyy"), u"31.12.2026");
-    EXPECT_EQ(formatShortDate({2005, 1, 1}, u"yy"), u"05");
+    EXPECT_EQ(shortDate(date, u"dd/MM/yyyy"), u"09/03/2026");
+    EXPECT_EQ(shortDate(date, u"d/M/yy"), u"9/3/26");
+    EXPECT_EQ(shortDate(date, u"yyyy-MM-dd"), u"2026-03-09");
+    EXPECT_EQ(shortDate(date, u"d 'de' M"), u"9 de 3");
+    EXPECT_EQ(shortDate({2026, 12, 31}, u"dd.MM.yyyy"), u"31.12.2026");
+    EXPECT_EQ(shortDate({2005, 1, 1}, u"yy"), u"05");
+}
+
+TEST(FormatShortDate, WritesMonthAndDayNames) {
+    // 9 March 2026 is a Monday; 15 December 2026 a Tuesday; 1 January 2000 a Saturday.
+    EXPECT_EQ(shortDate({2026, 3, 9}, u"d MMM yyyy"), u"9 Mar 2026");
+    EXPECT_EQ(shortDate({2026, 12, 15}, u"ddd, d MMMM"), u"Tue, 15 December");
+    EXPECT_EQ(shortDate({2000, 1, 1}, u"dddd"), u"Saturday");
+    RegionalSettings portuguese;
+    portuguese.shortDatePattern = u"d 'de' MMMM";
+    portuguese.longMonthNames[2] = u"março";
+    EXPECT_EQ(formatShortDate({2026, 3, 9}, portuguese), u"9 de março");
 }
 
 TEST(FormatStamp, IsTheDateADashAndTheTime) {

@@ -91,6 +91,7 @@ private slots:
         QVERIFY(shown("botoes_anotacoes"));
         QVERIFY(!shown("salvar_historico"));
         QCOMPARE(text(editor()), q(u"three\r\nlines"));
+        QCOMPARE(editor()->geometry(), w->find("painel_max")->rect().adjusted(3, 3, -3, -3));  // even frame
         QCOMPARE(w->form->nota_maximizada, note(3));
         QVERIFY(onlyButtonIsRed(3));
         QCOMPARE(QApplication::focusWidget(), editor());  // typing goes where the user looks

@@ -243,7 +243,6 @@ private slots:
             {"anotacao6", {1013, 171, 64, 165}, true, ""},
             {"anotacao7", {1013, 339, 64, 165}, true, ""},
             {"anotacao8", {1013, 508, 64, 165}, true, ""},
-            {"anotacao_max", {3, 3, 1073, 663}, true, ""},
             {"panel_salvo", {408, 298, 257, 73}, false, ""},
             {"panel_hist", {408, 298, 257, 73}, false, ""},
             {"alerta_hist", {909, 2, 152, 25}, false, ""},

@@ -39,7 +39,7 @@ std::u16string systemShortDate(const Date& date) {
 TEST(SystemRegional, ShortDateIsWindowsOwn) {
     const RegionalSettings settings = systemRegionalSettings();
     for (const Date date : {Date{2024, 3, 9}, Date{1999, 12, 31}, Date{2031, 10, 1}}) {
-        EXPECT_EQ(narrow(formatShortDate(date, settings.shortDatePattern)), narrow(systemShortDate(date)))
+        EXPECT_EQ(narrow(formatShortDate(date, settings)), narrow(systemShortDate(date)))
             << narrow(settings.shortDatePattern);
     }
 }
