@@ -22,6 +22,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bench_text.h"
 #include "storage/codec.h"
 #include "storage/text_file.h"
 #include "textarea/TextArea.h"
@@ -33,46 +34,14 @@ using quillmark::TextArea;
 namespace storage = quillmark::storage;
 namespace text = quillmark::text;
 
-constexpr std::size_t kMB = 1024 * 1024;
+using quillmark::bench::kMB;
 constexpr int kSizes[] = {1, 10, 50};
 
 // What append line adds: one line of ordinary length.
 constexpr std::u16string_view kLine =
     u"Reunião de amanhã: revisão do preço e da ligação com o serviço de café";
 
-// Words of an ordinary Portuguese note, with the accented letters such notes hold.
-constexpr std::u16string_view kWords[] = {
-    u"ação",    u"não",       u"é",        u"também",  u"café",     u"coração", u"informação",
-    u"mãe",     u"pão",       u"você",     u"está",    u"começo",   u"preço",   u"lição",
-    u"maçã",    u"além",      u"até",      u"irmão",   u"ligação",  u"serviço", u"relatório",
-    u"próximo", u"reunião",   u"amanhã",   u"semana",  u"texto",    u"nota",    u"casa",
-    u"trabalho", u"depois",   u"para",     u"com",     u"uma",      u"que",     u"de",
-    u"o",       u"a",         u"e",        u"do",      u"da",       u"em",      u"por",
-    u"mais",    u"como",      u"sobre",    u"muito",   u"dia",      u"hoje",    u"cliente",
-    u"pedido",  u"entrega",   u"valor",    u"conta",   u"lista",    u"compras", u"ligar",
-    u"enviar",  u"Lisboa",    u"Porto",    u"12",      u"2024",     u"R$",      u"ok",
-};
-
-// mt19937's raw output is the same everywhere, so every machine times the same text.
-std::u16string makeText(std::size_t size, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    std::u16string out;
-    out.reserve(size + 256);
-    while (out.size() < size) {
-        const std::size_t width = 55 + random() % 31;  // 55..85 characters, 70 on average
-        const std::size_t start = out.size();
-        for (bool first = true; out.size() - start < width; first = false) {
-            if (!first) {
-                if (random() % 10 == 0) out.push_back(u',');
-                out.push_back(u' ');
-            }
-            out.append(kWords[random() % std::size(kWords)]);
-        }
-        out.push_back(u'.');
-        out.append(text::CRLF);
-    }
-    return out;
-}
+using quillmark::bench::makeText;  // the same text as the whole-program benchmarks
 
 // QString::replace takes seconds on 50 MB; the text holds no lone CR.
 QString withLfBreaks(std::u16string_view text) {
