@@ -16,6 +16,7 @@
 
 #include "storage/errors.h"
 #include "textarea/TextArea.h"
+#include "ui/board.h"
 #include "ui/clock.h"
 #include "ui/dialogs.h"
 #include "ui/system_regional.h"
@@ -57,12 +58,6 @@ TextArea* makeArea(QWidget* parent, const char* name, QRect place, int fontPixel
     area->setVerticalScrollBarPolicy(bars == ScrollBars::None ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
     area->setHorizontalScrollBarPolicy(bars == ScrollBars::Both ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     return area;
-}
-
-void setBackground(QWidget* widget, QPalette::ColorRole from) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, QApplication::palette().color(from));
-    widget->setPalette(palette);
 }
 
 // Keeps a widget covering the whole of its parent, as a page's panel or history area does.
@@ -129,14 +124,6 @@ const ToolbarButton kToolbar[] = {
     {&TForm1::minimizar, "minimizar", {1057, 26, 30, 25}, "Minimizar", "minimizar_pequeno", 16, true},
 };
 
-// The notes at start: row r holds note r on the left and note r + 4 on the right.
-constexpr int kNoteTops[] = {3, 171, 339, 508};
-constexpr int kNoteHeight = 165;
-constexpr int kWideWidth = 1009;
-constexpr int kNarrowWidth = 64;
-constexpr int kRightLeft = 1013;
-
-const char* const kDigitNames[] = {"", "um", "dois", "tres", "quatro", "cinco", "seis", "sete", "oito"};
 
 }  // namespace
 
@@ -281,8 +268,8 @@ void TForm1::createPictureStore() {
     store(QStringLiteral("config_grande"), QStringLiteral("configuracoes_grande"), 25);
     store(QStringLiteral("config_pequeno"), QStringLiteral("configuracoes_pequeno"), 16);
     for (int n = 1; n <= 8; ++n) {
-        store(QStringLiteral("%1_c").arg(kDigitNames[n]), QStringLiteral("digito_verde_%1").arg(n), 15);
-        store(QStringLiteral("%1_e").arg(kDigitNames[n]), QStringLiteral("digito_vermelho_%1").arg(n), 15);
+        store(QStringLiteral("%1_c").arg(board::kDigitNames[n]), QStringLiteral("digito_verde_%1").arg(n), 15);
+        store(QStringLiteral("%1_e").arg(board::kDigitNames[n]), QStringLiteral("digito_vermelho_%1").arg(n), 15);
     }
     restaurar_aux = makeArea(P_aux, "restaurar_aux", {0, 30, 40, 21}, 11, ScrollBars::None);
 }
@@ -290,11 +277,11 @@ void TForm1::createPictureStore() {
 void TForm1::createNotesPage() {
     for (int n = 1; n <= 8; ++n) {
         const bool left = n <= 4;
-        const QRect place(left ? 1 : kRightLeft, kNoteTops[(n - 1) % 4], left ? kWideWidth : kNarrowWidth,
-                          kNoteHeight);
+        const QRect place(left ? 1 : board::kRightNarrowLeft, board::kTops[(n - 1) % 4],
+                          left ? board::kWideWidth : board::kNarrowWidth, board::kHeight);
         const QByteArray name = "anotacao" + QByteArray::number(n);
         anotacao[n] = makeArea(TabSheet2, name.constData(), place, 15, left ? ScrollBars::Vertical : ScrollBars::None);
-        setBackground(anotacao[n], n == 1 ? QPalette::Base : QPalette::Window);
+        board::setBackground(anotacao[n], n == 1 ? QPalette::Base : QPalette::Window);
         if (n > 1) setTabOrder(anotacao[n - 1], anotacao[n]);
     }
 
@@ -325,7 +312,7 @@ void TForm1::createNotesPage() {
 void TForm1::createHistoryPage() {
     historico = makeArea(TabSheet3, "historico", {0, 0, 1079, 669}, 11, ScrollBars::Both);
     new FillParent(historico);
-    setBackground(historico, QPalette::ToolTipBase);
+    board::setBackground(historico, QPalette::ToolTipBase);
     historico->setReadOnly(true);
     alerta_hist = make<QLabel>(TabSheet3, "alerta_hist", {909, 2, 152, 25});
     alerta_hist->setText(QStringLiteral("Histórico desbloqueado"));

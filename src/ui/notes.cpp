@@ -5,23 +5,13 @@
 #include <QToolButton>
 
 #include "textarea/TextArea.h"
+#include "ui/board.h"
 #include "ui/fprin.h"
 
 namespace quillmark {
 namespace {
 
-constexpr int kWideWidth = 1009;
-constexpr int kNarrowWidth = 64;
-constexpr int kRightNarrowLeft = 1013;  // a narrow right note
-constexpr int kRightWideLeft = 67;      // a wide right note
-
-const char* const kDigitNames[] = {"", "um", "dois", "tres", "quatro", "cinco", "seis", "sete", "oito"};
-
-void setBackground(TextArea* note, QPalette::ColorRole from) {
-    QPalette palette = note->palette();
-    palette.setColor(QPalette::Base, QApplication::palette().color(from));
-    note->setPalette(palette);
-}
+using namespace board;
 
 void place(TextArea* note, int left, int width, bool scrollBar) {
     note->setGeometry(left, note->y(), width, note->height());
