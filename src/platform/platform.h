@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@ namespace quillmark::platform {
 
 // The ANSI code page: the system's on Windows, Windows-1252 elsewhere.
 std::u16string decodeAnsi(std::string_view bytes);
+// Decodes a first part of `bytes` onto the end of `out` and says how many bytes that took: all
+// of them when `last`, else up to a point where no character can be cut in two (a code page of
+// two-byte characters stops after the last line feed), the rest to come again with what follows.
+std::size_t appendAnsi(std::string_view bytes, bool last, std::u16string& out);
 std::optional<std::string> encodeAnsiExact(std::u16string_view text);  // nothing if not exact
 
 // The system's text for an error code of the functions below.
@@ -28,10 +33,36 @@ struct SystemError {
 // larger than maxBytes. Throws SystemError (Step::Open).
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::size_t maxBytes);
 
+// The same read without holding the whole file: `sized` learns the file's size before the first
+// piece, `piece` takes every piece in order (each at most kReadPiece bytes). False, with nothing
+// handed on, when the file is larger than maxBytes; a file that grows past it while being read
+// is false too, after some pieces.
+constexpr std::size_t kReadPiece = std::size_t{64} * 1024;
+bool readFileInPieces(const std::filesystem::path& path, std::size_t maxBytes,
+                      const std::function<void(std::size_t)>& sized,
+                      const std::function<void(std::string_view)>& piece);
+
+// Where a file's new contents go while they are made: write appends, restart throws away what
+// was written so far.
+class ByteSink {
+public:
+    virtual void write(std::string_view bytes) = 0;
+    virtual void restart() = 0;
+
+protected:
+    ~ByteSink() = default;
+};
+
 // Replaces the file's contents in one step: the bytes go to a new file beside it, reach the disk,
 // and the new file then takes the old one's place; a symbolic link is followed and stays a link.
 // On failure the old file is as it was and no new file is left behind. A read-only target fails
 // at Step::Create. Throws SystemError.
 void replaceFileContents(const std::filesystem::path& path, std::string_view bytes);
+// The same with contents made piece by piece by `fill`, so that they are never all in memory.
+void replaceFileContents(const std::filesystem::path& path, const std::function<void(ByteSink&)>& fill);
+
+// Asks the system to back a large buffer that has not been touched yet with large pages: far
+// fewer page faults when a text of many megabytes is first written. Only a hint.
+void preferLargePages(void* data, std::size_t bytes);
 
 }  // namespace quillmark::platform

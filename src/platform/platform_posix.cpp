@@ -3,10 +3,13 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <random>
 #include <system_error>
 
@@ -97,13 +100,19 @@ void flushFolder(const fs::path& folder) {
 
 std::u16string decodeAnsi(std::string_view bytes) { return storage::decodeWindows1252(bytes); }
 
+std::size_t appendAnsi(std::string_view bytes, bool, std::u16string& out) {
+    storage::appendWindows1252(bytes, out);  // one byte, one character: any cut will do
+    return bytes.size();
+}
+
 std::optional<std::string> encodeAnsiExact(std::u16string_view text) {
     return storage::encodeWindows1252(text);
 }
 
 std::string systemErrorText(int code) { return std::system_category().message(code); }
 
-std::optional<std::string> readWholeFile(const fs::path& path, std::size_t maxBytes) {
+bool readFileInPieces(const fs::path& path, std::size_t maxBytes, const std::function<void(std::size_t)>& sized,
+                      const std::function<void(std::string_view)>& piece) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail(SystemError::Step::Open, errno);
     struct Closer {
@@ -113,30 +122,25 @@ std::optional<std::string> readWholeFile(const fs::path& path, std::size_t maxBy
     struct stat st {};
     if (::fstat(fd, &st) != 0) fail(SystemError::Step::Open, errno);
     if (S_ISDIR(st.st_mode)) fail(SystemError::Step::Open, EISDIR);
-    if (static_cast<std::size_t>(st.st_size) > maxBytes) return std::nullopt;
+    if (static_cast<std::size_t>(st.st_size) > maxBytes) return false;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    // One byte more than the size, so that the end shows as a short read and the whole file is
-    // never copied to a larger buffer just to find it.
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t have = 0;
+    sized(static_cast<std::size_t>(st.st_size));
+    // A small buffer that stays in the cache: the file is never held twice.
+    const std::unique_ptr<char[]> buffer(new char[kReadPiece]);
+    std::size_t total = 0;
     for (;;) {
-        if (have == bytes.size()) {
-            if (bytes.size() > maxBytes) return std::nullopt;  // it grew while being read
-            bytes.resize(bytes.size() + 65536);
-        }
-        const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        const ssize_t got = ::read(fd, buffer.get(), kReadPiece);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) fail(SystemError::Step::Open, errno);
-        if (got == 0) break;
-        have += static_cast<std::size_t>(got);
+        if (got == 0) return true;
+        total += static_cast<std::size_t>(got);
+        if (total > maxBytes) return false;  // it grew while being read
+        piece(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
     }
-    bytes.resize(have);
-    if (bytes.size() > maxBytes) return std::nullopt;
-    return bytes;
 }
 
-void replaceFileContents(const fs::path& path, std::string_view bytes) {
+void replaceFileContents(const fs::path& path, const std::function<void(ByteSink&)>& fill) {
     const fs::path target = followLinks(path);
     struct stat st {};
     mode_t mode = 0666;  // the umask applies to a new file
@@ -151,12 +155,34 @@ void replaceFileContents(const fs::path& path, std::string_view bytes) {
 
     TempFile temp = createBeside(target, mode);
     if (exists) ::fchmod(temp.fd(), mode);  // keep the old file's permissions past the umask
-    writeAll(temp.fd(), bytes);
+    struct Sink final : ByteSink {
+        int fd;
+        explicit Sink(int f) : fd(f) {}
+        void write(std::string_view bytes) override { writeAll(fd, bytes); }
+        void restart() override {
+            if (::lseek(fd, 0, SEEK_SET) != 0 || ::ftruncate(fd, 0) != 0) fail(SystemError::Step::Write, errno);
+        }
+    } sink(temp.fd());
+    fill(sink);
     if (::fsync(temp.fd()) != 0) fail(SystemError::Step::Write, errno);
     if (temp.close() != 0) fail(SystemError::Step::Write, errno);
     if (::rename(temp.path().c_str(), target.c_str()) != 0) fail(SystemError::Step::Replace, errno);
     temp.release();
     flushFolder(target.parent_path());
+}
+
+void preferLargePages(void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Transparent huge pages come in 2 MiB; only whole ones inside the buffer can be asked for.
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} * 1024 * 1024;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (start + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t to = (start + bytes) & ~(kLarge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 }  // namespace quillmark::platform

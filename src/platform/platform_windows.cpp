@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cstdint>
 #include <random>
 
@@ -240,13 +241,18 @@ char16_t separatorAfterHours(const std::u16string& format) {
 
 }  // namespace
 
-std::u16string decodeAnsi(std::string_view bytes) {
+std::size_t appendAnsi(std::string_view bytes, bool last, std::u16string& out) {
     const UINT codePage = GetACP();
-    std::u16string out;
+    CPINFO info{};
+    if (!last && !(GetCPInfo(codePage, &info) && info.MaxCharSize == 1)) {
+        // A line feed is never part of a two-byte character.
+        const std::size_t feed = bytes.rfind('\n');
+        bytes = bytes.substr(0, feed == std::string_view::npos ? 0 : feed + 1);
+    }
+    const std::size_t used = bytes.size();
     while (!bytes.empty()) {
         std::size_t take = std::min(bytes.size(), kPiece);
         if (take < bytes.size()) {
-            // A piece ends after a line feed, which is never part of a two-byte character.
             const std::size_t feed = bytes.substr(0, take).rfind('\n');
             if (feed != std::string_view::npos) take = feed + 1;
         }
@@ -259,6 +265,12 @@ std::u16string decodeAnsi(std::string_view bytes) {
         }
         bytes.remove_prefix(take);
     }
+    return used;
+}
+
+std::u16string decodeAnsi(std::string_view bytes) {
+    std::u16string out;
+    appendAnsi(bytes, true, out);
     return out;
 }
 
@@ -299,7 +311,8 @@ std::string systemErrorText(int code) {
     return text;
 }
 
-std::optional<std::string> readWholeFile(const fs::path& path, std::size_t maxBytes) {
+bool readFileInPieces(const fs::path& path, std::size_t maxBytes, const std::function<void(std::size_t)>& sized,
+                      const std::function<void(std::string_view)>& piece) {
     // Sharing for reading only: a program that holds the file open for writing makes this fail,
     // and none can open it for writing while it is read.
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -307,22 +320,23 @@ std::optional<std::string> readWholeFile(const fs::path& path, std::size_t maxBy
     if (!file.valid()) fail(SystemError::Step::Open, GetLastError());
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) fail(SystemError::Step::Open, GetLastError());
-    if (std::uint64_t(size.QuadPart) > maxBytes) return std::nullopt;
+    if (std::uint64_t(size.QuadPart) > maxBytes) return false;
 
-    std::string bytes(std::size_t(size.QuadPart), '\0');
-    std::size_t have = 0;
-    while (have < bytes.size()) {
+    sized(std::size_t(size.QuadPart));
+    const std::unique_ptr<char[]> buffer(new char[kReadPiece]);
+    std::size_t total = 0;
+    for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file.get(), bytes.data() + have, DWORD(std::min(bytes.size() - have, kPiece)), &got, nullptr))
+        if (!ReadFile(file.get(), buffer.get(), DWORD(kReadPiece), &got, nullptr))
             fail(SystemError::Step::Open, GetLastError());
-        if (got == 0) break;
-        have += got;
+        if (got == 0) return true;
+        total += got;
+        if (total > maxBytes) return false;
+        piece(std::string_view(buffer.get(), got));
     }
-    bytes.resize(have);
-    return bytes;
 }
 
-void replaceFileContents(const fs::path& path, std::string_view bytes) {
+void replaceFileContents(const fs::path& path, const std::function<void(ByteSink&)>& fill) {
     const fs::path target = followLink(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool targetExists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -335,7 +349,16 @@ void replaceFileContents(const fs::path& path, std::string_view bytes) {
     }
 
     TempFile temp = createBeside(target);
-    writeAll(temp.handle(), bytes);
+    struct Sink final : ByteSink {
+        HANDLE file;
+        explicit Sink(HANDLE f) : file(f) {}
+        void write(std::string_view bytes) override { writeAll(file, bytes); }
+        void restart() override {
+            if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(file))
+                fail(SystemError::Step::Write, GetLastError());
+        }
+    } sink(temp.handle());
+    fill(sink);
     if (!FlushFileBuffers(temp.handle())) fail(SystemError::Step::Write, GetLastError());
     if (!temp.close()) fail(SystemError::Step::Write, GetLastError());
     // ReplaceFileW should carry these over itself; not every implementation of it does, and the
@@ -346,6 +369,9 @@ void replaceFileContents(const fs::path& path, std::string_view bytes) {
     putInPlace(target, temp.path(), targetExists);
     temp.release();
 }
+
+// Large pages on Windows need a privilege that programs are not given; nothing to ask.
+void preferLargePages(void*, std::size_t) {}
 
 RegionalSettings systemRegionalSettings() {
     RegionalSettings settings;

@@ -1,7 +1,7 @@
 // Bytes <-> text.
 #include "storage/codec.h"
 
-#include "platform/platform.h"
+#include <algorithm>
 
 namespace quillmark::storage {
 namespace {
@@ -10,6 +10,9 @@ constexpr char16_t kReplacement = u'\uFFFD';
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
+// Characters encoded at a time when writing; small enough to stay in the cache.
+constexpr std::size_t kEncodePiece = 32 * 1024;
 
 bool startsWithMark(std::string_view bytes) {
     return bytes.starts_with(kUtf16LeMark) || bytes.starts_with(kUtf16BeMark) ||
@@ -29,9 +32,9 @@ void appendCodePoint(std::u16string& out, char32_t cp) {
     }
 }
 
-std::u16string decodeUtf8(std::string_view bytes, bool& replaced) {
-    std::u16string out;
-    out.reserve(bytes.size());
+// Decodes onto the end of `out` and returns the bytes used: all unless a character that may
+// still be whole is cut off at the end and more is to come.
+std::size_t appendUtf8(std::string_view bytes, bool last, std::u16string& out, bool& replaced) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
@@ -63,6 +66,8 @@ std::u16string decodeUtf8(std::string_view bytes, bool& replaced) {
             ++i;
             continue;
         }
+        // What a sequence decodes to depends on its own bytes alone: one cut short waits for them.
+        if (!last && i + std::size_t(need) >= n) return i;
         std::size_t j = i + 1;
         for (; need > 0; --need, ++j) {
             if (j >= n || s[j] < lower || s[j] > upper) break;
@@ -77,33 +82,53 @@ std::u16string decodeUtf8(std::string_view bytes, bool& replaced) {
         }
         i = j;
     }
-    return out;
+    return n;
 }
 
-std::u16string decodeUtf16(std::string_view bytes, ByteOrder order, bool& replaced) {
+// The code units of whole pairs of bytes onto the end of `out`; surrogates are checked later.
+std::size_t appendUtf16(std::string_view bytes, ByteOrder order, std::u16string& out) {
     const std::size_t n = bytes.size() / 2;
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const int hi = order == ByteOrder::BigEndian ? 0 : 1;
-    std::u16string out(n, u'\0');
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = static_cast<char16_t>((s[2 * i + hi] << 8) | s[2 * i + 1 - hi]);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (isHigh(out[i]) && i + 1 < n && isLow(out[i + 1])) {
+    for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char16_t>((s[2 * i + hi] << 8) | s[2 * i + 1 - hi]));
+    return 2 * n;
+}
+
+// Replaces every unpaired surrogate from `from` on.
+void replaceUnpairedSurrogates(std::u16string& text, std::size_t from, bool& replaced) {
+    const std::size_t n = text.size();
+    for (std::size_t i = from; i < n; ++i) {
+        if (isHigh(text[i]) && i + 1 < n && isLow(text[i + 1])) {
             ++i;
-        } else if (isHigh(out[i]) || isLow(out[i])) {
-            out[i] = kReplacement;
+        } else if (isHigh(text[i]) || isLow(text[i])) {
+            text[i] = kReplacement;
             replaced = true;
         }
     }
-    if (bytes.size() % 2 != 0) replaced = true;  // the odd last byte is dropped
-    return out;
 }
+
+// The end of the next piece of `text` to encode from `at`; a surrogate pair stays in one piece.
+std::size_t pieceEnd(std::u16string_view text, std::size_t at) {
+    std::size_t end = std::min(text.size(), at + kEncodePiece);
+    if (end < text.size() && isHigh(text[end - 1])) --end;
+    return end;
+}
+
+class StringSink final : public platform::ByteSink {
+public:
+    std::string bytes;
+    void write(std::string_view piece) override { bytes.append(piece); }
+    void restart() override { bytes.clear(); }
+};
 
 }  // namespace
 
 std::u16string decodeUtf8(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
     bool replaced = false;
-    return decodeUtf8(bytes, replaced);
+    appendUtf8(bytes, true, out, replaced);
+    return out;
 }
 
 std::string encodeUtf8(std::u16string_view text) {
@@ -137,41 +162,113 @@ std::string encodeUtf8(std::u16string_view text) {
 }
 
 std::u16string decodeUtf16(std::string_view bytes, ByteOrder order) {
+    std::u16string out;
+    out.reserve(bytes.size() / 2);
+    appendUtf16(bytes, order, out);
     bool replaced = false;
-    return decodeUtf16(bytes, order, replaced);
+    replaceUnpairedSurrogates(out, 0, replaced);
+    return out;
+}
+
+void TextDecoder::reserve(std::size_t characters) {
+    if (characters <= text_.capacity()) return;
+    text_.reserve(characters);
+    platform::preferLargePages(text_.data(), text_.capacity() * sizeof(char16_t));
+}
+
+void TextDecoder::decode(std::string_view bytes, bool last) {
+    if (!held_.empty()) {
+        held_.append(bytes);
+        bytes = held_;
+    }
+    if (kind_ == Kind::Unknown) {
+        // Every mark is known by its first three bytes.
+        if (bytes.size() < kUtf8Mark.size() && !last) {
+            if (held_.empty()) held_.assign(bytes);
+            return;
+        }
+        if (bytes.starts_with(kUtf16LeMark)) {
+            kind_ = Kind::Utf16LittleEndian, bytes.remove_prefix(kUtf16LeMark.size());
+        } else if (bytes.starts_with(kUtf16BeMark)) {
+            kind_ = Kind::Utf16BigEndian, bytes.remove_prefix(kUtf16BeMark.size());
+        } else if (bytes.starts_with(kUtf8Mark)) {
+            kind_ = Kind::Utf8, bytes.remove_prefix(kUtf8Mark.size());
+        } else {
+            kind_ = Kind::Ansi;
+        }
+    }
+    const std::size_t from = text_.size();
+    const std::size_t used = decodeKnown(bytes, last);
+    // U+0000 would end the text for many a program; it becomes visible instead.
+    for (std::size_t i = from; i < text_.size(); ++i) {
+        if (text_[i] == u'\0') {
+            text_[i] = kReplacement;
+            replaced_ = true;
+        }
+    }
+    held_ = std::string(bytes.substr(used));  // bytes may be a view of held_
+}
+
+std::size_t TextDecoder::decodeKnown(std::string_view bytes, bool last) {
+    switch (kind_) {
+        case Kind::Utf8:
+            return appendUtf8(bytes, last, text_, replaced_);
+        case Kind::Utf16LittleEndian:
+        case Kind::Utf16BigEndian: {
+            const ByteOrder order = kind_ == Kind::Utf16BigEndian ? ByteOrder::BigEndian : ByteOrder::LittleEndian;
+            const std::size_t used = appendUtf16(bytes, order, text_);
+            if (!last) return used;
+            if (used != bytes.size()) replaced_ = true;  // the odd last byte is dropped
+            return bytes.size();
+        }
+        case Kind::Ansi:
+        case Kind::Unknown:
+            break;
+    }
+    return platform::appendAnsi(bytes, last, text_);
+}
+
+DecodedText TextDecoder::finish() {
+    decode({}, true);
+    if (kind_ == Kind::Utf16LittleEndian || kind_ == Kind::Utf16BigEndian)
+        replaceUnpairedSurrogates(text_, 0, replaced_);
+    DecodedText decoded{std::move(text_), !replaced_};
+    *this = TextDecoder();
+    return decoded;
 }
 
 std::u16string decodeText(std::string_view bytes) { return decodeTextChecked(bytes).text; }
 
 DecodedText decodeTextChecked(std::string_view bytes) {
-    DecodedText decoded;
-    bool replaced = false;
-    if (bytes.starts_with(kUtf16LeMark)) {
-        decoded.text = decodeUtf16(bytes.substr(2), ByteOrder::LittleEndian, replaced);
-    } else if (bytes.starts_with(kUtf16BeMark)) {
-        decoded.text = decodeUtf16(bytes.substr(2), ByteOrder::BigEndian, replaced);
-    } else if (bytes.starts_with(kUtf8Mark)) {
-        decoded.text = decodeUtf8(bytes.substr(3), replaced);
-    } else {
-        decoded.text = platform::decodeAnsi(bytes);
-    }
-    for (char16_t& c : decoded.text) {
-        if (c == u'\0') {
-            c = kReplacement;
-            replaced = true;
+    TextDecoder decoder;
+    decoder.reserve(bytes.size());
+    decoder.feed(bytes);
+    return decoder.finish();
+}
+
+void encodeText(std::u16string_view text, platform::ByteSink& out) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = pieceEnd(text, at);
+        const std::optional<std::string> ansi = platform::encodeAnsiExact(text.substr(at, end - at));
+        if (!ansi || (at == 0 && startsWithMark(*ansi))) {
+            out.restart();
+            out.write(kUtf8Mark);
+            for (std::size_t from = 0; from < text.size();) {
+                const std::size_t to = pieceEnd(text, from);
+                out.write(encodeUtf8(text.substr(from, to - from)));
+                from = to;
+            }
+            return;
         }
+        out.write(*ansi);
+        at = end;
     }
-    decoded.exact = !replaced;
-    return decoded;
 }
 
 std::string encodeText(std::u16string_view text) {
-    if (std::optional<std::string> ansi = platform::encodeAnsiExact(text);
-        ansi && !startsWithMark(*ansi))
-        return std::move(*ansi);
-    std::string out(kUtf8Mark);
-    out += encodeUtf8(text);
-    return out;
+    StringSink sink;
+    encodeText(text, sink);
+    return std::move(sink.bytes);
 }
 
 }  // namespace quillmark::storage

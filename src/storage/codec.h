@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace quillmark::storage {
 
 // Chooses the encoding by the first bytes, in this order: FF FE is UTF-16 little-endian, FE FF
@@ -20,10 +22,34 @@ struct DecodedText {
 };
 DecodedText decodeTextChecked(std::string_view bytes);
 
+// decodeTextChecked for bytes that come in pieces (a file read bit by bit): the text is the same
+// wherever the pieces are cut, and the bytes are never all in memory at once.
+class TextDecoder {
+public:
+    // Room for a text of this many characters, taken at once and backed by large pages where
+    // the system has them.
+    void reserve(std::size_t characters);
+    void feed(std::string_view bytes) { decode(bytes, false); }
+    DecodedText finish();
+
+private:
+    enum class Kind { Unknown, Ansi, Utf8, Utf16LittleEndian, Utf16BigEndian };
+    void decode(std::string_view bytes, bool last);
+    std::size_t decodeKnown(std::string_view bytes, bool last);
+
+    std::u16string text_;
+    Kind kind_ = Kind::Unknown;
+    std::string held_;  // bytes not decoded yet: a start too short to tell the encoding, or a cut character
+    bool replaced_ = false;
+};
+
 // The stored form of a text, without loss: the ANSI code page byte for byte when it holds every
 // character exactly and the bytes cannot be taken for a byte order mark; otherwise UTF-8 behind
 // its mark, which decodeText reads back unchanged. An unpaired surrogate is stored as U+FFFD.
 std::string encodeText(std::u16string_view text);
+// The same handed to `out` piece by piece, so that a large text is never held twice: the ANSI
+// form is tried first and, at the first character it lacks, `out` restarts with UTF-8.
+void encodeText(std::u16string_view text, platform::ByteSink& out);
 
 // Building blocks, exposed for tests and benchmarks.
 std::u16string decodeUtf8(std::string_view bytes);  // U+FFFD for each maximal bad sequence

@@ -15,6 +15,12 @@ std::string quotedWithReason(std::string_view what, const std::filesystem::path&
            trimReason(platform::systemErrorText(code));
 }
 
+// What the user is told of a failed write.
+FileError fileErrorOf(const platform::SystemError& e, const std::filesystem::path& path) {
+    if (e.step == platform::SystemError::Step::Write) return FileError("Stream write error");
+    return FileError(quotedWithReason("Cannot create file", path, e.code));
+}
+
 }  // namespace
 
 std::string fullPath(const std::filesystem::path& path) {
@@ -40,17 +46,34 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     try {
         platform::replaceFileContents(path, bytes);
     } catch (const platform::SystemError& e) {
-        if (e.step == platform::SystemError::Step::Write) throw FileError("Stream write error");
-        throw FileError(quotedWithReason("Cannot create file", path, e.code));
+        throw fileErrorOf(e, path);
     }
 }
 
 std::u16string readTextFile(const std::filesystem::path& path, std::size_t maxBytes) {
-    return decodeText(readFile(path, maxBytes));
+    return readTextFileChecked(path, maxBytes).text;
+}
+
+DecodedText readTextFileChecked(const std::filesystem::path& path, std::size_t maxBytes) {
+    TextDecoder decoder;
+    bool whole = false;
+    try {
+        whole = platform::readFileInPieces(
+            path, maxBytes, [&](std::size_t size) { decoder.reserve(size + size / 8); },
+            [&](std::string_view piece) { decoder.feed(piece); });
+    } catch (const platform::SystemError& e) {
+        throw FileError(quotedWithReason("Cannot open file", path, e.code));
+    }
+    if (!whole) throw CapacityError();
+    return decoder.finish();
 }
 
 void writeTextFile(const std::filesystem::path& path, std::u16string_view text) {
-    writeFile(path, encodeText(text));
+    try {
+        platform::replaceFileContents(path, [text](platform::ByteSink& sink) { encodeText(text, sink); });
+    } catch (const platform::SystemError& e) {
+        throw fileErrorOf(e, path);
+    }
 }
 
 }  // namespace quillmark::storage

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "storage/codec.h"
+
 namespace quillmark::storage {
 
 // All bytes of a file. Throws FileError "Cannot open file ...", or CapacityError when the file
@@ -18,9 +20,12 @@ std::string readFile(const std::filesystem::path& path,
 // Throws FileError "Cannot create file ..." or "Stream write error".
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 
-// The same for text, through the codec.
+// The same for text, through the codec, read piece by piece so that the file is never held
+// whole beside its text. The text has room to grow by an eighth before it must move.
 std::u16string readTextFile(const std::filesystem::path& path,
                             std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
+DecodedText readTextFileChecked(const std::filesystem::path& path,
+                                std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 void writeTextFile(const std::filesystem::path& path, std::u16string_view text);
 
 // The full path of a file as messages name it.

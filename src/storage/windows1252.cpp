@@ -1,6 +1,7 @@
 // Windows-1252 tables.
 #include "storage/windows1252.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quillmark::storage {
@@ -24,12 +25,25 @@ std::optional<char> byteOf(char16_t c) {
 }  // namespace
 
 std::u16string decodeWindows1252(std::string_view bytes) {
-    std::u16string out(bytes.size(), u'\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        out[i] = (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : char16_t(b);
-    }
+    std::u16string out;
+    out.reserve(bytes.size());
+    appendWindows1252(bytes, out);
     return out;
+}
+
+void appendWindows1252(std::string_view bytes, std::u16string& out) {
+    // Through a small buffer that stays in the cache: the string is written once, never zeroed.
+    constexpr std::size_t kBlock = 4096;
+    char16_t block[kBlock];
+    while (!bytes.empty()) {
+        const std::size_t n = std::min(bytes.size(), kBlock);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            block[i] = (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : char16_t(b);
+        }
+        out.append(block, n);
+        bytes.remove_prefix(n);
+    }
 }
 
 std::optional<std::string> encodeWindows1252(std::u16string_view text) {

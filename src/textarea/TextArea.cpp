@@ -200,7 +200,7 @@ std::size_t TextArea::startOfLine(std::size_t line) const {
 }
 
 bool TextArea::loadFromFile(const std::filesystem::path& path) {
-    storage::DecodedText decoded = storage::decodeTextChecked(storage::readFile(path, kMaxFileBytes));
+    storage::DecodedText decoded = storage::readTextFileChecked(path, kMaxFileBytes);
     setText(std::move(decoded.text));
     return decoded.exact;
 }

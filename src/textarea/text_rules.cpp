@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/platform.h"
+
 namespace quillmark::text {
 namespace {
 
@@ -104,7 +106,17 @@ std::vector<std::u16string> readLines(std::u16string_view content) {
     return result;
 }
 
+void reserveRoom(std::u16string& content, std::size_t size) {
+    if (size <= content.capacity()) return;
+    std::u16string grown;
+    grown.reserve(std::max(size, content.capacity() + content.capacity() / 2));
+    platform::preferLargePages(grown.data(), grown.capacity() * sizeof(char16_t));
+    grown.append(content);
+    content.swap(grown);
+}
+
 void appendLine(std::u16string& content, std::u16string_view s) {
+    reserveRoom(content, content.size() + s.size() + CRLF.size());
     if (content.empty() || content.ends_with(CRLF)) {
         content.append(s);
         content.append(CRLF);
@@ -120,7 +132,7 @@ void appendLinesOf(std::u16string& content, std::u16string_view other) {
         const std::u16string copy(other);
         return appendLinesOf(content, copy);
     }
-    content.reserve(content.size() + other.size() + 2);
+    reserveRoom(content, content.size() + other.size() + CRLF.size());
     forEachLine(other, [&](Line line, std::size_t next) {
         if (next == std::u16string_view::npos && line.length == 0) return false;
         appendLine(content, other.substr(line.start, std::min(line.length, kMaxReadLine)));
@@ -149,18 +161,29 @@ std::size_t startOfLine(std::u16string_view content, std::size_t n) {
     return result;
 }
 
-std::u16string toUpperAscii(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out)
-        if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+namespace {
+
+// The text with one ASCII range shifted, written once through a small block in the cache.
+std::u16string shiftedAscii(std::u16string_view text, char16_t first, char16_t last, int by) {
+    std::u16string out;
+    reserveRoom(out, text.size());
+    constexpr std::size_t kBlock = 4096;
+    char16_t block[kBlock];
+    for (std::size_t at = 0; at < text.size(); at += kBlock) {
+        const std::size_t n = std::min(kBlock, text.size() - at);
+        for (std::size_t i = 0; i < n; ++i) {
+            const char16_t c = text[at + i];
+            block[i] = c >= first && c <= last ? char16_t(c + by) : c;
+        }
+        out.append(block, n);
+    }
     return out;
 }
 
-std::u16string toLowerAscii(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out)
-        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-    return out;
-}
+}  // namespace
+
+std::u16string toUpperAscii(std::u16string_view text) { return shiftedAscii(text, u'a', u'z', -32); }
+
+std::u16string toLowerAscii(std::u16string_view text) { return shiftedAscii(text, u'A', u'Z', 32); }
 
 }  // namespace quillmark::text

@@ -53,6 +53,10 @@ std::vector<std::u16string> readLines(std::u16string_view content);
 // CR LF followed by S. S is inserted as it is: a CR in S stays a lone CR.
 void appendLine(std::u16string& content, std::u16string_view s);
 
+// Makes room in `content` for `size` characters. A large text grows by half of itself at a time
+// and on large pages, so that appending to a long history seldom moves it.
+void reserveRoom(std::u16string& content, std::size_t size);
+
 // Append line applied to each line of `other` as it is read one by one.
 void appendLinesOf(std::u16string& content, std::u16string_view other);
 

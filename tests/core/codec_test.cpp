@@ -101,6 +101,48 @@ TEST(Codec, AnyWellFormedTextComesBackExactly) {
         EXPECT_EQ(decodeText(encodeText(text)), text) << encodeText(text);
 }
 
+// A file is decoded as it is read, piece by piece; where the pieces are cut must not matter.
+TEST(Codec, DecodesTheSameWhereverThePiecesAreCut) {
+    const std::string inputs[] = {
+        "ab",
+        "\xEF\xBB",
+        "\xEF\xBB\xBF" "a\xC3\xA9\xE2\x86\x92\xF0\x9F\x98\x80z",
+        "\xEF\xBB\xBF" "a\xE2\x82" "b\xF0\x9F\x98",  // cut short inside and at the end
+        "\xEF\xBB\xBF\xED\xA0\x80\xC0\xAF\xFF",
+        "\xFF\xFE" "a\0\x3D\xD8\x00\xDE\x00\xD8" "b\0c"s,
+        "\xFE\xFF\0a\xD8\x3D\xDE\x00\0"s,
+        "\x80\x81 a\0b\r\n\xE9"s,
+    };
+    for (const std::string& bytes : inputs) {
+        const DecodedText whole = decodeTextChecked(bytes);
+        for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+            TextDecoder decoder;
+            decoder.feed(std::string_view(bytes).substr(0, cut));
+            decoder.feed(std::string_view(bytes).substr(cut));
+            const DecodedText pieces = decoder.finish();
+            EXPECT_EQ(pieces.text, whole.text) << testing::PrintToString(bytes) << " cut at " << cut;
+            EXPECT_EQ(pieces.exact, whole.exact) << testing::PrintToString(bytes) << " cut at " << cut;
+        }
+        TextDecoder bytewise;
+        for (char b : bytes) bytewise.feed(std::string_view(&b, 1));
+        EXPECT_EQ(bytewise.finish().text, whole.text) << testing::PrintToString(bytes) << " byte by byte";
+    }
+}
+
+// A large text is encoded a piece at a time: a character the code page lacks far into it must
+// still turn the whole file into UTF-8, and a surrogate pair across two pieces stays one.
+TEST(Codec, EncodesALargeTextAsAWhole) {
+    std::u16string late(100000, u'a');
+    late += u"ł";
+    EXPECT_EQ(encodeText(late), "\xEF\xBB\xBF" + std::string(100000, 'a') + "\xC5\x82");
+
+    for (std::size_t before : {std::size_t{32767}, std::size_t{32768}, std::size_t{65535}}) {
+        const std::u16string pair = std::u16string(before, u'b') + u"\U0001F600" + u"c";
+        EXPECT_EQ(encodeText(pair), "\xEF\xBB\xBF" + std::string(before, 'b') + "\xF0\x9F\x98\x80" "c")
+            << before << " characters before the pair";
+    }
+}
+
 TEST(Windows1252, EveryByteHasACharacterAndComesBack) {
     for (int b = 1; b < 256; ++b) {
         const std::string byte(1, static_cast<char>(b));

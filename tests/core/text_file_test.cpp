@@ -86,6 +86,29 @@ TEST_F(TextFile, ReadsAUtf8FileWithItsMark) {
     EXPECT_EQ(readTextFile(at("u.txt")), u"é");
 }
 
+// Files are read in pieces of 64 KiB: a character cut by a piece's end is still read whole,
+// and a text that grows past the first piece is written byte for byte.
+TEST_F(TextFile, LargeFilesComeBackByteForByte) {
+    std::string utf8 = "\xEF\xBB\xBF";
+    std::u16string text;
+    for (int i = 0; utf8.size() < 300000; ++i) {
+        utf8 += i % 7 == 0 ? "\xE2\x86\x92" : i % 5 == 0 ? "\xF0\x9F\x98\x80" : "linha \xC3\xA9\r\n";
+        text += i % 7 == 0 ? u"→" : i % 5 == 0 ? u"\U0001F600" : u"linha é\r\n";
+    }
+    put(at("big.txt"), utf8);
+    const DecodedText read = readTextFileChecked(at("big.txt"));
+    EXPECT_EQ(read.text, text);
+    EXPECT_TRUE(read.exact);
+    writeTextFile(at("again.txt"), read.text);
+    EXPECT_EQ(bytesOf(at("again.txt")), utf8);
+
+    std::string ansi(200000, 'x');
+    ansi += "\xE9";
+    put(at("ansi.txt"), ansi);
+    writeTextFile(at("ansi-again.txt"), readTextFile(at("ansi.txt")));
+    EXPECT_EQ(bytesOf(at("ansi-again.txt")), ansi);
+}
+
 // The system's reasons, permissions, links and root as POSIX has them; the Windows counterparts
 // are in tests/windows.
 #ifndef _WIN32
