@@ -200,11 +200,12 @@ void TextDecoder::decode(std::string_view bytes, bool last) {
     const std::size_t from = text_.size();
     const std::size_t used = decodeKnown(bytes, last);
     // U+0000 would end the text for many a program; it becomes visible instead.
-    for (std::size_t i = from; i < text_.size(); ++i) {
-        if (text_[i] == u'\0') {
-            text_[i] = kReplacement;
-            replaced_ = true;
-        }
+    const char16_t* decoded = text_.data();
+    bool nul = false;
+    for (std::size_t i = from; i < text_.size(); ++i) nul |= decoded[i] == u'\0';
+    if (nul) {
+        std::replace(text_.begin() + std::ptrdiff_t(from), text_.end(), u'\0', kReplacement);
+        replaced_ = true;
     }
     held_ = std::string(bytes.substr(used));  // bytes may be a view of held_
 }

@@ -37,9 +37,15 @@ void appendWindows1252(std::string_view bytes, std::u16string& out) {
     char16_t block[kBlock];
     while (!bytes.empty()) {
         const std::size_t n = std::min(bytes.size(), kBlock);
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto b = static_cast<unsigned char>(bytes[i]);
-            block[i] = (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : char16_t(b);
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+        // Most blocks have no byte of the 80..9F range: those widen in a loop the compiler
+        // turns into vector code.
+        bool high = false;
+        for (std::size_t i = 0; i < n; ++i) high |= static_cast<unsigned char>(b[i] - 0x80) < 0x20;
+        if (!high) {
+            for (std::size_t i = 0; i < n; ++i) block[i] = b[i];
+        } else {
+            for (std::size_t i = 0; i < n; ++i) block[i] = (b[i] >= 0x80 && b[i] < 0xA0) ? kHigh[b[i] - 0x80] : char16_t(b[i]);
         }
         out.append(block, n);
         bytes.remove_prefix(n);

@@ -37,6 +37,27 @@ TEST(ForSetText, RewritesBreaksAndReplacesNul) {
     EXPECT_EQ(forSetText(std::u16string(u"a\0b\n", 4)), u"a\uFFFDb\r\n");
 }
 
+// The quick test for whether set text must rewrite judges each character by its neighbours;
+// every short text of letters, breaks and U+0000 checks it against the rewrite itself.
+TEST(ForSetText, NeedsRewriteExactlyWhenItChangesTheText) {
+    constexpr char16_t kAlphabet[] = {u'a', CR, LF, u'\0'};
+    for (std::size_t length = 0; length <= 7; ++length) {
+        std::size_t combinations = 1;
+        for (std::size_t i = 0; i < length; ++i) combinations *= 4;
+        for (std::size_t k = 0; k < combinations; ++k) {
+            std::u16string text;
+            for (std::size_t i = 0, code = k; i < length; ++i, code /= 4) text.push_back(kAlphabet[code % 4]);
+            ASSERT_EQ(needsSetTextRewrite(text), forSetText(text) != text) << testing::PrintToString(text);
+        }
+    }
+    // A lone LF far inside a long text, past the first block the check looks at at once.
+    std::u16string longText;
+    for (int i = 0; i < 2000; ++i) longText += u"abc\r\n";
+    EXPECT_FALSE(needsSetTextRewrite(longText));
+    longText[9001] = LF;
+    EXPECT_TRUE(needsSetTextRewrite(longText));
+}
+
 struct LinesCase {
     const char* name;
     friend void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
