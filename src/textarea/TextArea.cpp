@@ -28,9 +28,6 @@ constexpr char16_t kReplacement = u'\uFFFD';
 constexpr char16_t kBreakLike[] = {u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'};
 constexpr char16_t kBreakLikeShown = u'\uFFF2';
 
-// The most bytes a file can have and still decode to kCapacity characters (UTF-8, 3 bytes each).
-constexpr std::size_t kMaxFileBytes = 3 * TextArea::kCapacity + 3;
-
 char16_t shown(char16_t c) {
     for (int i = 0; i < 4; ++i)
         if (c == kBreakLike[i]) return char16_t(kBreakLikeShown + i);
@@ -200,7 +197,10 @@ std::size_t TextArea::startOfLine(std::size_t line) const {
 }
 
 bool TextArea::loadFromFile(const std::filesystem::path& path) {
-    storage::DecodedText decoded = storage::readTextFileChecked(path, kMaxFileBytes);
+    return setLoaded(storage::readTextFileChecked(path, kMaxFileBytes));
+}
+
+bool TextArea::setLoaded(storage::DecodedText decoded) {
     setText(std::move(decoded.text));
     return decoded.exact;
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "storage/codec.h"
+
 namespace quillmark {
 
 class TextArea : public QPlainTextEdit {
@@ -28,6 +30,8 @@ public:
     // The most characters a text area holds; set text and load beyond it fail with "Text
     // exceeds memo capacity", and a paste beyond it is refused.
     static constexpr std::size_t kCapacity = std::size_t{64} * 1024 * 1024;
+    // The most bytes a file can have and still decode to kCapacity characters (UTF-8, 3 each).
+    static constexpr std::size_t kMaxFileBytes = 3 * kCapacity + 3;
 
     explicit TextArea(QWidget* parent = nullptr);
 
@@ -43,6 +47,8 @@ public:
     std::size_t startOfLine(std::size_t line) const;
     // Whether the text is all the file holds (see storage::decodeTextChecked).
     bool loadFromFile(const std::filesystem::path& path);
+    // The same for a file already read (ahead, on another thread).
+    bool setLoaded(storage::DecodedText decoded);
     void saveToFile(const std::filesystem::path& path) const;
     void selectAll();
     void copy();

@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
+
+#include "storage/data_folder.h"
 #include "storage/errors.h"
 #include "textarea/TextArea.h"
 #include "ui/board.h"
@@ -135,6 +138,9 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       collaborators_(std::move(collaborators)),
       regional_(collaborators_.regionalSettings()) {
+    // The pad and the history may hold many megabytes; they are read while the window is built.
+    for (std::string_view path : {storage::kPadBackupFile, storage::kHistoryFile})
+        readAhead_.push_back(std::make_unique<storage::ReadAhead>(std::filesystem::path(path), TextArea::kMaxFileBytes));
     setObjectName(QStringLiteral("Form1"));
     setFont(msSansSerif(11));
     setFixedSize(kClientWidth, kClientHeight);

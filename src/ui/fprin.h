@@ -8,8 +8,10 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "platform/regional.h"
+#include "storage/read_ahead.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -79,6 +81,7 @@ private:
     void FormActivate();
     void FormClose();
     void loadStoredFiles();
+    bool loadStoredFile(TextArea* target, std::string_view path);
     void saveArea(TextArea* area, std::string_view path);
     void checkWritable(const TextArea* area, std::string_view path) const;
     void saveOnSessionEnd();
@@ -165,6 +168,8 @@ private:
     QString lastChosenPath_;  // the save-path dialog opens on it
     // Areas whose file could not be read at start: their files are never written in this run.
     std::set<const TextArea*> unreadable_;
+    // The files that may be large, read while the window is built; taken by the start-up routine.
+    std::vector<std::unique_ptr<storage::ReadAhead>> readAhead_;
 
 public:
     // Controls, by the names the rest of the program and its tests use.

@@ -79,7 +79,7 @@ void TForm1::loadStoredFiles() {
         if (!storedFileExists(file.path)) continue;
         TextArea* target = area(file.area);
         try {
-            if (target->loadFromFile(std::filesystem::path(file.path))) continue;
+            if (loadStoredFile(target, file.path)) continue;
             // Writing back what could be shown would put U+FFFD over the bytes that are not text.
             showError(storage::FileError(
                 QStringLiteral("O arquivo \"%1\" está danificado: o que nele não é texto aparece como \uFFFD. "
@@ -98,6 +98,14 @@ void TForm1::loadStoredFiles() {
                            "programa estiver aberto, para não apagar o arquivo.")
                 .arg(fromUtf8(file.path)));
     }
+    readAhead_.clear();
+}
+
+bool TForm1::loadStoredFile(TextArea* target, std::string_view path) {
+    for (const auto& ahead : readAhead_)
+        if (ahead->reads(std::filesystem::path(path)))
+            if (std::optional<storage::DecodedText> text = ahead->take()) return target->setLoaded(std::move(*text));
+    return target->loadFromFile(std::filesystem::path(path));
 }
 
 void TForm1::saveArea(TextArea* target, std::string_view path) {

@@ -108,10 +108,14 @@ struct WindowUnderTest {
     platform::RegionalSettings regional;
     std::unique_ptr<TForm1> form;
 
-    // Creates and shows the window; returns once the start-up routine has run.
-    bool start() {
+    // Creates the window without showing it: the start-up routine has not run yet.
+    void create() {
         Collaborators collaborators{dialogs, clock, [this] { return regional; }};
         form = std::make_unique<TForm1>(collaborators);
+    }
+    // Creates (unless created) and shows the window; returns once the start-up routine has run.
+    bool start() {
+        if (!form) create();
         form->show();
         return QTest::qWaitFor([this] { return form->started(); }, 5000);
     }

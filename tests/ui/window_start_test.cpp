@@ -164,6 +164,37 @@ private slots:
         QCOMPARE(stored("data/3.nfl"), QByteArray("3"));
     }
 
+    // The pad and the history are read while the window is built; what the start-up routine
+    // takes must still be the files as they are when it runs.
+    void padAndHistoryAreReadAsTheyAreWhenTheProgramStarts() {
+        QDir().mkpath("data/conf");
+        ScratchFolder::put("bkp_conversor.txt", "old pad");
+        ScratchFolder::put("data/hist.nfl", "old history");
+        QFile::setPermissions("data/hist.nfl", {});
+        window->create();
+        QTest::qWait(50);  // the reads are over
+        ScratchFolder::put("bkp_conversor.txt", "new pad");  // the same size, changed later
+        QFile::setPermissions("data/hist.nfl", QFile::ReadOwner | QFile::WriteOwner);
+        ScratchFolder::put("data/hist.nfl", "new history, longer");
+        QVERIFY(window->start());
+        QCOMPARE(QString::fromStdU16String(area("Memo1")->text()), QString("new pad"));
+        QCOMPARE(QString::fromStdU16String(area("historico")->text()), QString("new history, longer"));
+        QVERIFY(window->dialogs->errors.isEmpty());
+    }
+
+    void unreadablePadIsReportedThoughItWasReadAhead() {
+        QDir().mkpath("data/conf");
+        ScratchFolder::put("bkp_conversor.txt", "kept");
+        QFile::setPermissions("bkp_conversor.txt", {});
+        QVERIFY(window->start());
+        QCOMPARE(window->dialogs->errors,
+                 QStringList{"Cannot open file \"" + folder->pathOf("bkp_conversor.txt") + "\". Permission denied."});
+        QVERIFY(area("Memo1")->isReadOnly());
+        QVERIFY(window->form->close());
+        QFile::setPermissions("bkp_conversor.txt", QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(stored("bkp_conversor.txt"), QByteArray("kept"));
+    }
+
     void rightAfterStartTheNotesPageIsInFrontForNoteOne() {
         QDir().mkpath("data/conf");
         QVERIFY(window->start());
