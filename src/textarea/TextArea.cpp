@@ -28,6 +28,12 @@ constexpr char16_t kReplacement = u'\uFFFD';
 constexpr char16_t kBreakLike[] = {u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'};
 constexpr char16_t kBreakLikeShown = u'\uFFF2';
 
+// A view of more characters than this is built piece by piece: a first piece that fills any
+// screen, then pieces of some tens of milliseconds of Qt's work each.
+constexpr std::size_t kBuildAtOnce = std::size_t{1} << 20;
+constexpr std::size_t kFirstPiece = std::size_t{64} * 1024;
+constexpr std::size_t kPiece = std::size_t{512} * 1024;
+
 char16_t shown(char16_t c) {
     for (int i = 0; i < 4; ++i)
         if (c == kBreakLike[i]) return char16_t(kBreakLikeShown + i);
@@ -94,12 +100,43 @@ bool showsAsItIs(std::u16string_view content) {
     return true;
 }
 
+// Keys that only move the caret within the lines shown, or copy, or are modifiers on their own.
+bool movesOrCopies(const QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) return true;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return event->key() == Qt::Key_Control || event->key() == Qt::Key_Alt || event->key() == Qt::Key_Meta;
+    }
+    switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTabChangesFocus(true);  // Tab moves between areas; it never types into one
     connect(document(), &QTextDocument::contentsChange, this, &TextArea::onContentsChange);
+    builder_ = new QTimer(this);
+    builder_->setSingleShot(true);
+    builder_->setInterval(0);
+    connect(builder_, &QTimer::timeout, this, &TextArea::buildMore);
 }
 
 QString TextArea::projection(std::u16string_view content) {
@@ -179,19 +216,19 @@ void TextArea::copy() {
 }
 
 std::size_t TextArea::selectionStart() const {
-    if (viewStale_) return pendingCaret_;
+    if (viewStale_ || (!viewBuilt() && pendingCaret_ != 0)) return pendingCaret_;
     return contentIndex(textCursor().selectionStart());
 }
 
-// While the view waits to be built, the model answers; otherwise the view's blocks, which are
-// the lines, answer without a walk over the text.
+// While the view is not built, the model answers; otherwise the view's blocks, which are the
+// lines, answer without a walk over the text.
 std::size_t TextArea::lineOfChar(std::size_t index) const {
-    if (viewStale_) return text::lineOfChar(model_, index);
+    if (!viewBuilt()) return text::lineOfChar(model_, index);
     return std::size_t(blockOfIndex(index));
 }
 
 std::size_t TextArea::startOfLine(std::size_t line) const {
-    if (viewStale_) return text::startOfLine(model_, line);
+    if (!viewBuilt()) return text::startOfLine(model_, line);
     if (line >= std::size_t(document()->blockCount())) return model_.size();
     return blockStartIndex(int(line));
 }
@@ -219,41 +256,38 @@ void TextArea::setSelection(std::size_t start, std::size_t length) {
 
 void TextArea::replaceAll(std::u16string content) {
     model_ = std::move(content);
+    pendingCaret_ = 0;
     if (!isVisible()) {
         // Nobody sees this area now: the view is built when it is shown.
+        builder_->stop();
         if (!viewStale_ && document()->characterCount() > 1) {
             programChange_ = true;
             QPlainTextEdit::clear();
             programChange_ = false;
         }
         viewStale_ = true;
-        pendingCaret_ = 0;
+        shown_ = 0;
         return;
     }
-    viewStale_ = false;
-    programChange_ = true;
-    showWholeModel();  // caret to the start, start shown
-    programChange_ = false;
-    finishProgramChange();
+    beginView();  // caret to the start, start shown
 }
 
 void TextArea::showAppended(std::size_t from) {
-    if (viewStale_) {
+    if (viewStale_ || shown_ < from) {
+        // The view is not built yet, or not this far: the new text comes with the rest.
         pendingCaret_ = model_.size();
         return;
     }
     // The appended text never starts with an LF that would pair with a CR before it, so its
     // projection can be shown on its own.
-    programChange_ = true;
+    showUpTo(model_.size());
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(projection(std::u16string_view(model_).substr(from)));
-    programChange_ = false;
     setTextCursor(cursor);
-    finishProgramChange();
 }
 
 void TextArea::showWholeModel() {
+    shown_ = model_.size();
     // Most texts need no projection: the document reads them in place, without a copy.
     if (showsAsItIs(model_))
         QPlainTextEdit::setPlainText(
@@ -263,20 +297,80 @@ void TextArea::showWholeModel() {
 }
 
 void TextArea::ensureView() {
-    if (!viewStale_) return;
-    const bool large = model_.size() > 1024 * 1024;
+    if (viewBuilt()) return;
+    const bool large = model_.size() - (viewStale_ ? 0 : shown_) > kBuildAtOnce;
     if (large) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (viewStale_) {
+        viewStale_ = false;
+        programChange_ = true;
+        showWholeModel();
+        programChange_ = false;
+        finishProgramChange();
+    } else {
+        showUpTo(model_.size());
+    }
+    finishBuilding();
+    if (large) QApplication::restoreOverrideCursor();
+}
+
+void TextArea::beginView() {
+    builder_->stop();
     viewStale_ = false;
     programChange_ = true;
-    showWholeModel();
+    if (model_.size() <= kBuildAtOnce) {
+        showWholeModel();
+    } else {
+        shown_ = pieceEnd(0, kFirstPiece);
+        QPlainTextEdit::setPlainText(projection(std::u16string_view(model_).substr(0, shown_)));
+    }
     programChange_ = false;
     finishProgramChange();
+    if (viewBuilt()) return finishBuilding();
+    viewport()->setCursor(Qt::BusyCursor);  // the text is there to read; the rest is coming
+    builder_->start();
+}
+
+void TextArea::buildMore() {
+    if (viewStale_ || viewBuilt()) return;
+    showUpTo(pieceEnd(shown_, kPiece));
+    if (viewBuilt())
+        finishBuilding();
+    else
+        builder_->start();
+}
+
+void TextArea::showUpTo(std::size_t end) {
+    if (end <= shown_) return;
+    programChange_ = true;
+    // Qt would keep an undo step per line of the piece; the program's changes are not undone.
+    document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(projection(std::u16string_view(model_).substr(shown_, end - shown_)));
+    document()->setUndoRedoEnabled(true);
+    programChange_ = false;
+    shown_ = end;
+    finishProgramChange();
+}
+
+void TextArea::finishBuilding() {
+    builder_->stop();
+    viewport()->setCursor(Qt::IBeamCursor);
     if (pendingCaret_ != 0) {
         QTextCursor cursor = textCursor();
         cursor.setPosition(viewPosition(pendingCaret_));
         setTextCursor(cursor);
+        pendingCaret_ = 0;
     }
-    if (large) QApplication::restoreOverrideCursor();
+}
+
+std::size_t TextArea::pieceEnd(std::size_t from, std::size_t size) const {
+    // Right after a CR LF: the next piece starts a line, and no break is cut in two.
+    if (size >= model_.size() - from) return model_.size();
+    for (std::size_t lf = model_.find(text::LF, from + size); lf != std::u16string::npos;
+         lf = model_.find(text::LF, lf + 1))
+        if (model_[lf - 1] == text::CR) return lf + 1;
+    return model_.size();
 }
 
 void TextArea::finishProgramChange() {
@@ -350,7 +444,7 @@ void TextArea::onContentsChange(int position, int removed, int added) {
     const int breaksRemoved = blocks_ - blocks + breaksAdded;
     const std::size_t start = std::size_t(position) + std::size_t(firstBlock);
     const std::size_t end = start + std::size_t(removed) + std::size_t(breaksRemoved);
-    if (breaksRemoved < 0 || breaksRemoved > removed || end > model_.size()) return rebuildModel();
+    if (breaksRemoved < 0 || breaksRemoved > removed || end > shown_) return rebuildModel();
 
     const QString addedText = viewText(position, position + added);
     const std::u16string_view old = std::u16string_view(model_).substr(start, end - start);
@@ -361,7 +455,8 @@ void TextArea::onContentsChange(int position, int removed, int added) {
 
     const std::u16string inserted = fromView(addedText);
     model_.replace(start, end - start, inserted);
-    if (model_.size() != std::size_t(viewLength) + std::size_t(blocks - 1)) return rebuildModel();
+    shown_ = shown_ - (end - start) + inserted.size();
+    if (shown_ != std::size_t(viewLength) + std::size_t(blocks - 1)) return rebuildModel();
     canonicalize(position - 1, position + added + 1);
 }
 
@@ -389,7 +484,11 @@ void TextArea::canonicalize(int from, int to) {
 }
 
 void TextArea::rebuildModel() {
+    // What the view does not show yet stays as it is.
+    const std::u16string rest = model_.substr(std::min(shown_, model_.size()));
     model_ = fromView(document()->toRawText());
+    shown_ = model_.size();
+    model_ += rest;
     blocks_ = document()->blockCount();
     canonicalize(0, document()->characterCount() - 1);
 }
@@ -397,7 +496,7 @@ void TextArea::rebuildModel() {
 // --- Clipboard, keys and focus -----------------------------------------------------------
 
 void TextArea::showEvent(QShowEvent* event) {
-    ensureView();
+    if (viewStale_) beginView();
     QPlainTextEdit::showEvent(event);
 }
 
@@ -423,6 +522,7 @@ QMimeData* TextArea::createMimeDataFromSelection() const {
 
 void TextArea::insertFromMimeData(const QMimeData* source) {
     if (source == nullptr || !source->hasText()) return;
+    ensureView();
     const std::u16string text = text::forSetText(source->text().toStdU16String());
     if (text.empty()) return;
     QTextCursor cursor = textCursor();
@@ -441,6 +541,9 @@ void TextArea::insertFromMimeData(const QMimeData* source) {
 
 void TextArea::keyPressEvent(QKeyEvent* event) {
     emit keyDown();
+    // Moving about and copying work on the part already shown; anything else, an edit above
+    // all, needs the whole view.
+    if (!viewBuilt() && !movesOrCopies(event)) ensureView();
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & Qt::ShiftModifier)) {
         // Shift+Enter would insert U+2028; a text area knows only one line break.
@@ -452,6 +555,21 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
     }
     if (!isReadOnly() && deleteByKey(event)) return event->accept();
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void TextArea::inputMethodEvent(QInputMethodEvent* event) {
+    ensureView();
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void TextArea::contextMenuEvent(QContextMenuEvent* event) {
+    ensureView();  // its commands act on the whole text
+    QPlainTextEdit::contextMenuEvent(event);
+}
+
+void TextArea::dropEvent(QDropEvent* event) {
+    ensureView();
+    QPlainTextEdit::dropEvent(event);
 }
 
 bool TextArea::deleteByKey(const QKeyEvent* event) {

@@ -10,9 +10,13 @@
 //
 // A text area that is not shown (a page not in front) keeps a program change in the model only
 // and builds its view when it is first shown: a large history or pad costs nothing at start.
+// A large view is built a piece at a time from the top, between the program's other events, so
+// the window never freezes while Qt lays out millions of lines: the first screen shows at once,
+// and anything that needs the whole view (an edit, a selection) finishes the building first.
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <cstddef>
 #include <filesystem>
@@ -53,8 +57,9 @@ public:
     void selectAll();
     void copy();
 
-    // Whether the view shows the model; false while a hidden area waits to be shown.
-    bool viewBuilt() const { return !viewStale_; }
+    // Whether the view shows the whole model; false while a hidden area waits to be shown and
+    // while a large view is being built.
+    bool viewBuilt() const { return !viewStale_ && shown_ == model_.size(); }
 
     // Content indexes <-> view positions. An index between the CR and the LF of a break snaps
     // to the start of the next line.
@@ -80,6 +85,9 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Keeps the model equal to what the user did in the view.
@@ -91,8 +99,17 @@ private:
     // Shows model_ again from `from` on, after a program change grew it there.
     void showAppended(std::size_t from);
     void replaceAll(std::u16string content);
-    // Builds the view from the model if a change was kept from it while hidden.
+    // Makes the view show the whole model now: builds it if a change was kept from it while
+    // hidden, and finishes a building under way.
     void ensureView();
+    // Shows the start of the model now and the rest piece by piece (all at once when small).
+    void beginView();
+    void buildMore();
+    // Shows model_ up to `end` (the end of a line) after what the view shows already.
+    void showUpTo(std::size_t end);
+    void finishBuilding();
+    // Where a piece of the view that starts at `from` and holds about `size` characters ends.
+    std::size_t pieceEnd(std::size_t from, std::size_t size) const;
     void showWholeModel();
     void finishProgramChange();
     // Backspace, Delete, the word deletes and cut, done here so that a deletion and the repair
@@ -116,6 +133,10 @@ private:
     bool programChange_ = false;  // the view is being changed to match the model
     bool viewStale_ = false;      // the view does not show the model yet (see ensureView)
     std::size_t pendingCaret_ = 0;  // where the caret goes when the view is built
+    // How much of the model the view shows, from the start: all of it but while the view is
+    // built piece by piece, when it ends right after a line break.
+    std::size_t shown_ = 0;
+    QTimer* builder_ = nullptr;  // builds the next piece once pending events are handled
 };
 
 }  // namespace quillmark

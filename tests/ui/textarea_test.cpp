@@ -417,6 +417,92 @@ private slots:
         QCOMPARE(area->textCursor().position(), 0);
     }
 
+    // More than the view builds at once.
+    static std::u16string largeText(char16_t mark = u'a') {
+        std::u16string text;
+        while (text.size() < 1536 * 1024) {
+            text += u"linha ";
+            text += mark;
+            text += u"\r\n";
+        }
+        return text;
+    }
+    bool waitUntilBuilt() {
+        return QTest::qWaitFor([this] { return area->viewBuilt(); }, 60000);
+    }
+
+    // Lone CRs (as the history's separator lines end), lone LFs and break-like characters all
+    // along a large text, so that a piece cut inside a break, or shown wrongly on its own, shows.
+    // After a first line of nine characters, nearly every line is empty and the others hold an
+    // even number: each break's CR stands at an odd index, so a piece cut at an even size, not
+    // after a break, would split one.
+    void largeViewShowsItsStartAtOnceAndTheRestBetweenEvents() {
+        area->hide();
+        area->setText(u"primeira!");
+        for (int i = 1; area->text().size() < 1100 * 1024; ++i)
+            area->appendLine(i % 50 == 0 ? u"_____\r" : i % 70 == 0 ? u"\nlinha" : i % 90 == 0 ? u"x\u2028yz" : u"");
+        const std::u16string text = area->text();
+        area->show();
+        QVERIFY(!area->viewBuilt());
+        QCOMPARE(area->document()->firstBlock().text(), QString("primeira!"));
+        QVERIFY(std::size_t(area->document()->characterCount()) < text.size() / 4);
+        QCOMPARE(area->viewport()->cursor().shape(), Qt::BusyCursor);
+        QCOMPARE(area->lineOfChar(text.size()), quillmark::text::lineOfChar(text, text.size()));
+        QCOMPARE(area->selectionStart(), text.size());  // where the appends left the caret
+
+        QVERIFY(waitUntilBuilt());
+        QCOMPARE(q(area->text()), q(text));
+        checkViewShowsModel();
+        QCOMPARE(area->selectionStart(), text.size());
+        QVERIFY(!area->document()->isUndoAvailable());
+        QCOMPARE(area->viewport()->cursor().shape(), Qt::IBeamCursor);
+        QCOMPARE(area->lineOfChar(text.size()), quillmark::text::lineOfChar(text, text.size()));
+    }
+
+    void aKeyThatEditsFinishesTheBuildingFirst() {
+        const std::u16string text = largeText();
+        area->setText(text);
+        QVERIFY(!area->viewBuilt());
+        press(Qt::Key_Down);  // moving about needs only what is shown
+        press(Qt::Key_Right);
+        QVERIFY(!area->viewBuilt());
+        QCOMPARE(area->selectionStart(), std::size_t(10));
+        QTest::keyClicks(area.get(), "xy");
+        QVERIFY(area->viewBuilt());
+        std::u16string expected = text;
+        expected.insert(10, u"xy");
+        QCOMPARE(q(area->text()), q(expected));
+        checkViewShowsModel();
+        press(Qt::Key_Z, Qt::ControlModifier);  // the typing is undone, not the building
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(q(area->text()), q(text));
+        checkViewShowsModel();
+    }
+
+    void programChangesDuringTheBuildingTakeEffect() {
+        area->setText(largeText());
+        area->appendLine(u"fim");
+        QVERIFY(!area->viewBuilt());
+        QCOMPARE(area->selectionStart(), area->text().size());
+        QVERIFY(waitUntilBuilt());
+        QVERIFY(area->text().ends_with(u"linha a\r\nfim\r\n"));
+        checkViewShowsModel();
+        QCOMPARE(area->selectionStart(), area->text().size());
+
+        const std::u16string other = largeText(u'b');
+        area->setText(largeText());
+        area->setText(other);  // starts over with the new text
+        QVERIFY(waitUntilBuilt());
+        QCOMPARE(q(area->text()), q(other));
+        checkViewShowsModel();
+
+        area->setText(largeText());
+        area->setSelection(other.size() - 5, 3);  // needs the whole view, at once
+        QVERIFY(area->viewBuilt());
+        QCOMPARE(selectedLength(), std::size_t(3));
+        checkViewShowsModel();
+    }
+
     void saveWritesTheContentExactly() {
         QTemporaryDir dir;
         const std::filesystem::path path = dir.filePath("n.nfl").toStdString();

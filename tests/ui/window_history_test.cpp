@@ -2,6 +2,7 @@
 // written byte for byte, lock and unlock.
 #include <QApplication>
 #include <QLabel>
+#include <QTextBlock>
 
 #include "reference.h"
 #include "window_fixture.h"
@@ -180,6 +181,26 @@ private slots:
         QVERIFY(history()->viewBuilt());
         QCOMPARE(history()->document()->toRawText(), reference::projection(history()->text()));
         QCOMPARE(historyFile(), QByteArray("entry one\r\nentry two\r\n") + kSeparator + "\r\n" + kStamp + "\r\nnew");
+    }
+
+    // A history of years is laid out a piece at a time; entries saved meanwhile are all kept.
+    void entriesSavedWhileALargeHistoryIsLaidOutAreAllKept() {
+        QByteArray years;
+        while (years.size() < 1200 * 1024) years += "entrada antiga\r\n";
+        ScratchFolder::put("data/hist.nfl", years);
+        QVERIFY(restart());
+        w->clickTab(2);
+        QVERIFY(!history()->viewBuilt());
+        QCOMPARE(history()->document()->firstBlock().text(), QString("entrada antiga"));
+        w->clickTab(1);
+        note(1)->setText(u"nova");
+        saveToHistory(1);
+        const QByteArray expected = years + kSeparator + "\r\n" + kStamp + "\r\nnova\r\n";
+        QCOMPARE(historyFile(), expected);
+        w->clickTab(2);
+        QTRY_VERIFY_WITH_TIMEOUT(history()->viewBuilt(), 60000);
+        QCOMPARE(history()->document()->toRawText(), reference::projection(history()->text()));
+        QCOMPARE(q(history()->text()).toLatin1(), expected);
     }
 
     void failedLockLeavesTheHistoryUnlocked() {
