@@ -89,13 +89,11 @@ public:
 };
 
 void runBareOps(BareWindow& w, int reps) {
-    const Stopwatch history;
-    w.tabs->setCurrentIndex(2);
-    result("page_history_first_ms", waitForPaint(w.history->viewport(), history));
+    // A QPlainTextEdit holds all of its text once setPlainText returns.
+    const auto whole = [] { return true; };
+    result("page_history_first_ms", watchDisplay([&] { w.tabs->setCurrentIndex(2); }, w.history->viewport(), whole));
     settle();
-    const Stopwatch pad;
-    w.tabs->setCurrentIndex(0);
-    result("page_pad_first_ms", waitForPaint(w.pad->viewport(), pad));
+    result("page_pad_first_ms", watchDisplay([&] { w.tabs->setCurrentIndex(0); }, w.pad->viewport(), whole));
     settle();
 
     w.pad->moveCursor(QTextCursor::End);
@@ -108,22 +106,21 @@ void runBareOps(BareWindow& w, int reps) {
                }
            }) * (1000.0 / kBatch));
 
-    result("upper_ms", medianOf(
-                           reps,
-                           [&] {
-                               w.pad->setPlainText(w.pad->toPlainText().toUpper());
-                               settle();
-                           },
+    result("upper_ms", medianDisplay(
+                           reps, [&] { w.pad->setPlainText(w.pad->toPlainText().toUpper()); }, w.pad->viewport(), whole,
                            [&] {
                                w.pad->setPlainText(w.pad->toPlainText().toLower());
                                settle();
                            }));
 
     int turn = 0;
-    result("open_ms", medianOf(reps, [&] {
-               w.pad->setPlainText(readLatin1(turn++ % 2 ? QStringLiteral("open-b.txt") : QStringLiteral("open-a.txt")));
-               settle();
-           }));
+    result("open_ms", medianDisplay(
+                          reps,
+                          [&] {
+                              w.pad->setPlainText(
+                                  readLatin1(turn++ % 2 ? QStringLiteral("open-b.txt") : QStringLiteral("open-a.txt")));
+                          },
+                          w.pad->viewport(), whole));
 
     w.tabs->setCurrentIndex(1);
     settle();

@@ -101,6 +101,47 @@ Timing waitForPaint(QWidget* widget, const Stopwatch& since) {
 
 void settle() { QCoreApplication::processEvents(); }
 
+Display watchDisplay(const std::function<void()>& operation, QWidget* viewport, const std::function<bool()>& whole) {
+    PaintSeen seen;
+    viewport->installEventFilter(&seen);
+    Display display;
+    const Stopwatch since;
+    operation();
+    double longest = since.elapsed().wall;
+    while (nowMs() - since.wallStart() < 120000) {
+        if (seen.seen && display.firstPaint.wall < 0) display.firstPaint = since.elapsed();
+        if (display.firstPaint.wall >= 0 && whole()) break;
+        const double pass = nowMs();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, nowMs() - pass);
+    }
+    viewport->removeEventFilter(&seen);
+    display.whole = since.elapsed();
+    display.longestFreezeMs = longest;
+    return display;
+}
+
+Display medianDisplay(int reps, const std::function<void()>& operation, QWidget* viewport,
+                      const std::function<bool()>& whole, const std::function<void()>& between) {
+    std::vector<Timing> firsts, wholes;
+    std::vector<double> freezes;
+    for (int i = 0; i < reps; ++i) {
+        if (between) between();
+        const Display d = watchDisplay(operation, viewport, whole);
+        firsts.push_back(d.firstPaint);
+        wholes.push_back(d.whole);
+        freezes.push_back(d.longestFreezeMs);
+    }
+    std::sort(freezes.begin(), freezes.end());
+    return {median(firsts), median(wholes), freezes.empty() ? -1 : freezes[freezes.size() / 2]};
+}
+
+void result(std::string_view name, const Display& display) {
+    result(name, display.firstPaint);
+    result(std::string(name) + "_whole", display.whole);
+    result(std::string(name) + "_freeze", display.longestFreezeMs);
+}
+
 namespace {
 
 double median(std::vector<double> values) {

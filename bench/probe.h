@@ -67,6 +67,21 @@ private:
 // started; negative when that took longer than two minutes.
 Timing waitForPaint(QWidget* widget, const Stopwatch& since);
 
+// What the user sees of an operation that shows a text: the time to the first paint of
+// `viewport`, the time until `whole` holds as well (the view holds all of the text), and the
+// longest the window went without handling its events meanwhile, the operation itself included.
+struct Display {
+    Timing firstPaint;
+    Timing whole;
+    double longestFreezeMs = -1;
+};
+Display watchDisplay(const std::function<void()>& operation, QWidget* viewport, const std::function<bool()>& whole);
+// The median of each of the three over `reps` runs, each after an untimed `between`.
+Display medianDisplay(int reps, const std::function<void()>& operation, QWidget* viewport,
+                      const std::function<bool()>& whole, const std::function<void()>& between = {});
+// Prints name (first paint), name_whole and name_freeze.
+void result(std::string_view name, const Display& display);
+
 // Lets the program process what an operation left pending (layout, painting), as it would before
 // the user sees the result.
 void settle();

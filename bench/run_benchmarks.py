@@ -251,11 +251,21 @@ def main():
                     f"{len(entry['real'])}", mb, pair(entry["real"], "startup_ms"),
                     pair(entry["bare"], "startup_ms"), "ms", "bare viewer: read, Latin-1, setPlainText ×10, show")
 
-    measures = [
-        ("first display of the history page", "page_history_first_ms", None, "ms", "bare QPlainTextEdit, first shown"),
-        ("first display of the conversion page", "page_pad_first_ms", None, "ms", "bare QPlainTextEdit, first shown"),
-        ("upper case of the whole pad", "upper_ms", None, "ms", "toPlainText().toUpper(), setPlainText"),
-        ("open an N MB file into the pad", "open_ms", None, "ms", "read, Latin-1, setPlainText"),
+    # What shows a whole text gives three rows: the first screen painted, the text wholly laid out
+    # (a large view is built piece by piece after the first screen), and the longest the window
+    # went without handling events meanwhile.
+    displays = [
+        ("first display of the history page", "page_history_first_ms", "bare QPlainTextEdit, first shown"),
+        ("first display of the conversion page", "page_pad_first_ms", "bare QPlainTextEdit, first shown"),
+        ("upper case of the whole pad", "upper_ms", "toPlainText().toUpper(), setPlainText"),
+        ("open an N MB file into the pad", "open_ms", "read, Latin-1, setPlainText"),
+    ]
+    measures = []
+    for name, key, what in displays:
+        measures += [(f"{name}: first screen", key, None, "ms", what),
+                     (f"{name}: whole text laid out", key + "_whole", None, "ms", what),
+                     (f"{name}: longest without answering events", key + "_freeze", None, "ms", what)]
+    measures += [
         ("keystroke in the middle of an N MB note", "keystroke_us", None, "µs", "keystroke in a bare QPlainTextEdit"),
         ("position display, last line of the pad", "position_us", None, "µs", "QTextCursor block number, 2 line edits"),
         ("save to history (N MB history)", "history_save_ms", "history_save_floor_ms", "ms", "write + fsync of the history's bytes"),
@@ -264,12 +274,12 @@ def main():
     # Our areas on pages not in front build their view when first shown; the bare program builds
     # every view at start. This row shows where the sum lands.
     def shown_all(run):
-        keys = ["startup_ms", "page_history_first_ms", "page_pad_first_ms"]
+        keys = ["startup_ms", "page_history_first_ms_whole", "page_pad_first_ms_whole"]
         return tuple(sum(run.results[k + suffix] for k in keys)
                      if all(k + suffix in run.results for k in keys) else None for suffix in ("", "_cpu"))
 
     for mb in sizes:
-        row("start-up, then the history and conversion pages shown (sum)", mb, shown_all(ops[mb]["real"]),
+        row("start-up, then the history and conversion pages wholly laid out (sum)", mb, shown_all(ops[mb]["real"]),
             shown_all(ops[mb]["bare"]), "ms", "the same in the bare viewer")
     for name, key, floor_key, unit, what in measures:
         for mb in sizes:

@@ -27,13 +27,13 @@ constexpr int kBatches = 5;
 constexpr int kKeystrokes = 100;
 
 void firstDisplays(TForm1& form) {
-    const Stopwatch history;
-    form.PageControl1->setCurrentIndex(2);
-    result("page_history_first_ms", waitForPaint(form.historico->viewport(), history));
+    TextArea* history = form.historico;
+    result("page_history_first_ms", watchDisplay([&] { form.PageControl1->setCurrentIndex(2); }, history->viewport(),
+                                                 [&] { return history->viewBuilt(); }));
     settle();
-    const Stopwatch pad;
-    form.PageControl1->setCurrentIndex(0);
-    result("page_pad_first_ms", waitForPaint(form.Memo1->viewport(), pad));
+    TextArea* pad = form.Memo1;
+    result("page_pad_first_ms", watchDisplay([&] { form.PageControl1->setCurrentIndex(0); }, pad->viewport(),
+                                             [&] { return pad->viewBuilt(); }));
     settle();
 }
 
@@ -49,15 +49,22 @@ void padOperations(TForm1& form, int reps) {
            form.coluna->text().toStdString());
 
     // Lower case in between, untimed, so that every upper case changes the whole text.
-    result("upper_ms", medianOf(
-                           reps, [&] { form.maiusculo->click(); settle(); },
-                           [&] { form.baixola->click(); settle(); }));
+    TextArea* pad = form.Memo1;
+    const auto built = [&] { return pad->viewBuilt(); };
+    const auto untilBuilt = [&] {
+        while (!pad->viewBuilt()) settle();
+    };
+    result("upper_ms", medianDisplay(
+                           reps, [&] { form.maiusculo->click(); }, pad->viewport(), built,
+                           [&] {
+                               form.baixola->click();
+                               untilBuilt();
+                           }));
 
     int turn = 0;
-    result("open_ms", medianOf(reps, [&] {
-               form.Memo1->loadFromFile(turn++ % 2 ? "open-b.txt" : "open-a.txt");
-               settle();
-           }));
+    result("open_ms", medianDisplay(
+                          reps, [&] { pad->loadFromFile(turn++ % 2 ? "open-b.txt" : "open-a.txt"); }, pad->viewport(),
+                          built, untilBuilt));
 }
 
 // The notes page is in front, note 1 the active area.
