@@ -199,15 +199,33 @@ void TextDecoder::decode(std::string_view bytes, bool last) {
     }
     const std::size_t from = text_.size();
     const std::size_t used = decodeKnown(bytes, last);
+    scan(from);
+    held_ = std::string(bytes.substr(used));  // bytes may be a view of held_
+}
+
+void TextDecoder::scan(std::size_t from) {
+    const char16_t* p = text_.data();
+    const std::size_t n = text_.size();
+    if (from >= n) return;
+    // Sums, not branches: the compiler turns the loop into vector code.
+    std::size_t nuls = 0, crs = 0, lfs = 0, crLfs = 0;
+    if (from > 0 && p[from - 1] == u'\r' && p[from] == u'\n') ++crLfs;  // a break across two pieces
+    for (std::size_t i = from; i + 1 < n; ++i) {
+        const char16_t c = p[i];
+        nuls += c == u'\0';
+        crs += c == u'\r';
+        lfs += c == u'\n';
+        crLfs += (c == u'\r') & (p[i + 1] == u'\n');
+    }
+    nuls += p[n - 1] == u'\0';
+    crs += p[n - 1] == u'\r';
+    lfs += p[n - 1] == u'\n';
+    crs_ += crs, lfs_ += lfs, crLfs_ += crLfs;
     // U+0000 would end the text for many a program; it becomes visible instead.
-    const char16_t* decoded = text_.data();
-    bool nul = false;
-    for (std::size_t i = from; i < text_.size(); ++i) nul |= decoded[i] == u'\0';
-    if (nul) {
+    if (nuls != 0) {
         std::replace(text_.begin() + std::ptrdiff_t(from), text_.end(), u'\0', kReplacement);
         replaced_ = true;
     }
-    held_ = std::string(bytes.substr(used));  // bytes may be a view of held_
 }
 
 std::size_t TextDecoder::decodeKnown(std::string_view bytes, bool last) {
@@ -233,7 +251,7 @@ DecodedText TextDecoder::finish() {
     decode({}, true);
     if (kind_ == Kind::Utf16LittleEndian || kind_ == Kind::Utf16BigEndian)
         replaceUnpairedSurrogates(text_, 0, replaced_);
-    DecodedText decoded{std::move(text_), !replaced_};
+    DecodedText decoded{std::move(text_), !replaced_, crs_ == crLfs_ && lfs_ == crLfs_};
     *this = TextDecoder();
     return decoded;
 }

@@ -19,6 +19,9 @@ std::u16string decodeText(std::string_view bytes);
 struct DecodedText {
     std::u16string text;
     bool exact = true;
+    // Whether every CR in the text is followed by an LF and every LF follows a CR: a text area
+    // takes such a text as it is, without looking for breaks to rewrite.
+    bool onlyCrLfBreaks = true;
 };
 DecodedText decodeTextChecked(std::string_view bytes);
 
@@ -39,8 +42,12 @@ private:
 
     std::u16string text_;
     Kind kind_ = Kind::Unknown;
+    // Replaces U+0000 in text_ from `from` on and counts its breaks, while that part is in the cache.
+    void scan(std::size_t from);
+
     std::string held_;  // bytes not decoded yet: a start too short to tell the encoding, or a cut character
     bool replaced_ = false;
+    std::size_t crs_ = 0, lfs_ = 0, crLfs_ = 0;
 };
 
 // The stored form of a text, without loss: the ANSI code page byte for byte when it holds every

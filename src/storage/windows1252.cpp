@@ -40,9 +40,9 @@ void appendWindows1252(std::string_view bytes, std::u16string& out) {
         const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
         // Most blocks have no byte of the 80..9F range: those widen in a loop the compiler
         // turns into vector code.
-        bool high = false;
-        for (std::size_t i = 0; i < n; ++i) high |= static_cast<unsigned char>(b[i] - 0x80) < 0x20;
-        if (!high) {
+        unsigned high = 0;
+        for (std::size_t i = 0; i < n; ++i) high += static_cast<unsigned char>(b[i] - 0x80) < 0x20;
+        if (high == 0) {
             for (std::size_t i = 0; i < n; ++i) block[i] = b[i];
         } else {
             for (std::size_t i = 0; i < n; ++i) block[i] = (b[i] >= 0x80 && b[i] < 0xA0) ? kHigh[b[i] - 0x80] : char16_t(b[i]);

@@ -165,10 +165,13 @@ QString TextArea::projection(std::u16string_view content) {
 
 void TextArea::setText(std::u16string text) {
     // The buffer is taken over as it is when nothing needs rewriting: no copy of a large text.
-    std::u16string next = text::needsSetTextRewrite(text) ? text::forSetText(text) : std::move(text);
-    if (next == model_) return;
-    checkCapacity(next.size());
-    replaceAll(std::move(next));
+    setRewrittenText(text::needsSetTextRewrite(text) ? text::forSetText(text) : std::move(text));
+}
+
+void TextArea::setRewrittenText(std::u16string text) {
+    if (text == model_) return;
+    checkCapacity(text.size());
+    replaceAll(std::move(text));
 }
 
 void TextArea::appendLine(std::u16string_view line) {
@@ -238,7 +241,11 @@ bool TextArea::loadFromFile(const std::filesystem::path& path) {
 }
 
 bool TextArea::setLoaded(storage::DecodedText decoded) {
-    setText(std::move(decoded.text));
+    // The decoder has looked at every break already (it never leaves a U+0000 either).
+    if (decoded.onlyCrLfBreaks)
+        setRewrittenText(std::move(decoded.text));
+    else
+        setText(std::move(decoded.text));
     return decoded.exact;
 }
 

@@ -99,6 +99,8 @@ private:
     // Shows model_ again from `from` on, after a program change grew it there.
     void showAppended(std::size_t from);
     void replaceAll(std::u16string content);
+    // setText for a text with nothing to rewrite.
+    void setRewrittenText(std::u16string text);
     // Makes the view show the whole model now: builds it if a change was kept from it while
     // hidden, and finishes a building under way.
     void ensureView();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "storage/windows1252.h"
+#include "textarea/text_rules.h"
 
 namespace quillmark::storage {
 namespace {
@@ -112,6 +113,12 @@ TEST(Codec, DecodesTheSameWhereverThePiecesAreCut) {
         "\xFF\xFE" "a\0\x3D\xD8\x00\xDE\x00\xD8" "b\0c"s,
         "\xFE\xFF\0a\xD8\x3D\xDE\x00\0"s,
         "\x80\x81 a\0b\r\n\xE9"s,
+        "a\r\nb\r\n",
+        "\r\r\n",
+        "a\rb",
+        "\nab\r\n",
+        "ab\r",
+        "\xFF\xFE\r\0\n\0\r\0"s,
     };
     for (const std::string& bytes : inputs) {
         const DecodedText whole = decodeTextChecked(bytes);
@@ -122,7 +129,10 @@ TEST(Codec, DecodesTheSameWhereverThePiecesAreCut) {
             const DecodedText pieces = decoder.finish();
             EXPECT_EQ(pieces.text, whole.text) << testing::PrintToString(bytes) << " cut at " << cut;
             EXPECT_EQ(pieces.exact, whole.exact) << testing::PrintToString(bytes) << " cut at " << cut;
+            EXPECT_EQ(pieces.onlyCrLfBreaks, whole.onlyCrLfBreaks) << testing::PrintToString(bytes) << " cut at " << cut;
         }
+        // What the decoder finds of the breaks is what a text area would otherwise look for.
+        EXPECT_EQ(whole.onlyCrLfBreaks, !text::needsSetTextRewrite(whole.text)) << testing::PrintToString(bytes);
         TextDecoder bytewise;
         for (char b : bytes) bytewise.feed(std::string_view(&b, 1));
         EXPECT_EQ(bytewise.finish().text, whole.text) << testing::PrintToString(bytes) << " byte by byte";
