@@ -2,6 +2,7 @@
 #include "storage/codec.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace quillmark::storage {
 namespace {
@@ -207,15 +208,22 @@ void TextDecoder::scan(std::size_t from) {
     const char16_t* p = text_.data();
     const std::size_t n = text_.size();
     if (from >= n) return;
-    // Sums, not branches: the compiler turns the loop into vector code.
     std::size_t nuls = 0, crs = 0, lfs = 0, crLfs = 0;
     if (from > 0 && p[from - 1] == u'\r' && p[from] == u'\n') ++crLfs;  // a break across two pieces
-    for (std::size_t i = from; i + 1 < n; ++i) {
-        const char16_t c = p[i];
-        nuls += c == u'\0';
-        crs += c == u'\r';
-        lfs += c == u'\n';
-        crLfs += (c == u'\r') & (p[i + 1] == u'\n');
+    // Sums of 16 bits, not branches: the compiler turns the loop into vector code of the width of
+    // the characters. A block is short enough for such a sum never to overflow.
+    constexpr std::size_t kBlock = 32768;
+    for (std::size_t at = from; at + 1 < n; at += kBlock) {
+        const std::size_t end = std::min(at + kBlock, n - 1);
+        std::uint16_t blockNuls = 0, blockCrs = 0, blockLfs = 0, blockCrLfs = 0;
+        for (std::size_t i = at; i < end; ++i) {
+            const char16_t c = p[i], next = p[i + 1];
+            blockNuls += std::uint16_t(c == u'\0');
+            blockCrs += std::uint16_t(c == u'\r');
+            blockLfs += std::uint16_t(c == u'\n');
+            blockCrLfs += std::uint16_t((c == u'\r') & (next == u'\n'));
+        }
+        nuls += blockNuls, crs += blockCrs, lfs += blockLfs, crLfs += blockCrLfs;
     }
     nuls += p[n - 1] == u'\0';
     crs += p[n - 1] == u'\r';
