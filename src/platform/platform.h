@@ -18,6 +18,8 @@ std::u16string decodeAnsi(std::string_view bytes);
 // two-byte characters stops after the last line feed), the rest to come again with what follows.
 std::size_t appendAnsi(std::string_view bytes, bool last, std::u16string& out);
 std::optional<std::string> encodeAnsiExact(std::u16string_view text);  // nothing if not exact
+// The same onto the end of `out`; false, with `out` in no particular state, if not exact.
+bool appendAnsiExact(std::u16string_view text, std::string& out);
 
 // The system's text for an error code of the functions below.
 std::string systemErrorText(int code);

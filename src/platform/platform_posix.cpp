@@ -109,6 +109,8 @@ std::optional<std::string> encodeAnsiExact(std::u16string_view text) {
     return storage::encodeWindows1252(text);
 }
 
+bool appendAnsiExact(std::u16string_view text, std::string& out) { return storage::appendWindows1252(text, out); }
+
 std::string systemErrorText(int code) { return std::system_category().message(code); }
 
 bool readFileInPieces(const fs::path& path, std::size_t maxBytes, const std::function<void(std::size_t)>& sized,

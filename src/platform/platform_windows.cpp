@@ -299,6 +299,13 @@ std::optional<std::string> encodeAnsiExact(std::u16string_view text) {
     return bytes;
 }
 
+bool appendAnsiExact(std::u16string_view text, std::string& out) {
+    const std::optional<std::string> bytes = encodeAnsiExact(text);
+    if (!bytes) return false;
+    out += *bytes;
+    return true;
+}
+
 std::string systemErrorText(int code) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(

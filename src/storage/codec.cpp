@@ -13,7 +13,7 @@ constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
 // Characters encoded at a time when writing; small enough to stay in the cache.
-constexpr std::size_t kEncodePiece = 32 * 1024;
+constexpr std::size_t kEncodePiece = 256 * 1024;
 
 bool startsWithMark(std::string_view bytes) {
     return bytes.starts_with(kUtf16LeMark) || bytes.starts_with(kUtf16BeMark) ||
@@ -274,10 +274,11 @@ DecodedText decodeTextChecked(std::string_view bytes) {
 }
 
 void encodeText(std::u16string_view text, platform::ByteSink& out) {
+    std::string piece;  // one buffer for every piece: no allocation per piece
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = pieceEnd(text, at);
-        const std::optional<std::string> ansi = platform::encodeAnsiExact(text.substr(at, end - at));
-        if (!ansi || (at == 0 && startsWithMark(*ansi))) {
+        piece.clear();
+        if (!platform::appendAnsiExact(text.substr(at, end - at), piece) || (at == 0 && startsWithMark(piece))) {
             out.restart();
             out.write(kUtf8Mark);
             for (std::size_t from = 0; from < text.size();) {
@@ -287,7 +288,7 @@ void encodeText(std::u16string_view text, platform::ByteSink& out) {
             }
             return;
         }
-        out.write(*ansi);
+        out.write(piece);
         at = end;
     }
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace quillmark::storage {
 namespace {
@@ -53,18 +54,37 @@ void appendWindows1252(std::string_view bytes, std::u16string& out) {
 }
 
 std::optional<std::string> encodeWindows1252(std::u16string_view text) {
-    std::string out(text.size(), '\0');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < 0x80) {
-            out[i] = static_cast<char>(c);
-            continue;
-        }
-        const std::optional<char> b = byteOf(c);
-        if (!b) return std::nullopt;
-        out[i] = *b;
-    }
+    std::string out;
+    out.reserve(text.size());
+    if (!appendWindows1252(text, out)) return std::nullopt;
     return out;
+}
+
+bool appendWindows1252(std::u16string_view text, std::string& out) {
+    constexpr std::size_t kBlock = 4096;
+    char block[kBlock];
+    while (!text.empty()) {
+        const std::size_t n = std::min(text.size(), kBlock);
+        // Blocks where every character is its own byte (ASCII and A0..FF, most Western text)
+        // narrow in a loop the compiler turns into vector code.
+        std::uint16_t other = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const char16_t c = text[i];
+            other += std::uint16_t((c >= 0x80 && c < 0xA0) | (c > 0xFF));
+        }
+        if (other == 0) {
+            for (std::size_t i = 0; i < n; ++i) block[i] = static_cast<char>(text[i]);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::optional<char> b = byteOf(text[i]);
+                if (!b) return false;
+                block[i] = *b;
+            }
+        }
+        out.append(block, n);
+        text.remove_prefix(n);
+    }
+    return true;
 }
 
 }  // namespace quillmark::storage

@@ -14,5 +14,7 @@ void appendWindows1252(std::string_view bytes, std::u16string& out);  // decoded
 
 // The bytes of `text`, or nothing when a character has no exact byte (no best fit, no '?').
 std::optional<std::string> encodeWindows1252(std::u16string_view text);
+// The same onto the end of `out`; false, with `out` in no particular state, when not exact.
+bool appendWindows1252(std::u16string_view text, std::string& out);
 
 }  // namespace quillmark::storage

@@ -32,7 +32,7 @@ constexpr char16_t kBreakLikeShown = u'\uFFF2';
 // screen, then pieces of some tens of milliseconds of Qt's work each.
 constexpr std::size_t kBuildAtOnce = std::size_t{1} << 20;
 constexpr std::size_t kFirstPiece = std::size_t{64} * 1024;
-constexpr std::size_t kPiece = std::size_t{512} * 1024;
+constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 char16_t shown(char16_t c) {
     for (int i = 0; i < 4; ++i)
