@@ -127,6 +127,19 @@ void warmUp() {
     settle();
 }
 
+// Shows a view that holds its text and prints, under `prefix`, the time from `display` to its
+// first paint, the page faults since `shown`, the time to scroll to the end and the peak memory.
+void timeShowing(QAbstractScrollArea& view, const std::string& prefix, const Stopwatch& display, const rusage& shown) {
+    view.show();
+    result(prefix + "first_display_ms", waitForPaint(view.viewport(), display));
+    result(prefix + "first_display_page_faults", pageFaultsSince(shown));
+    settle();
+    const Stopwatch end;
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    result(prefix + "scroll_end_ms", waitForPaint(view.viewport(), end));
+    result(prefix + "peak_rss_mb", peakRssMb());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -148,15 +161,8 @@ int main(int argc, char* argv[]) {
         const rusage shown = usage();
         const Stopwatch display;
         result("index_ms", measure([&] { view.setText(std::move(model)); }));
-        view.show();
-        result("first_display_ms", waitForPaint(view.viewport(), display));
-        result("first_display_page_faults", pageFaultsSince(shown));
-        settle();
-        const Stopwatch end;
-        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
-        result("scroll_end_ms", waitForPaint(view.viewport(), end));
+        timeShowing(view, "", display, shown);
         result("lines", double(view.lineCount()));
-        result("peak_rss_mb", peakRssMb());
     }
 
     // The same bytes the way the text areas show them now. The line view and its model are gone,
@@ -168,13 +174,6 @@ int main(int argc, char* argv[]) {
     const rusage shown = usage();
     const Stopwatch display;
     edit.setPlainText(text);
-    edit.show();
-    result("qplaintextedit_first_display_ms", waitForPaint(edit.viewport(), display));
-    result("qplaintextedit_first_display_page_faults", pageFaultsSince(shown));
-    settle();
-    const Stopwatch end;
-    edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
-    result("qplaintextedit_scroll_end_ms", waitForPaint(edit.viewport(), end));
-    result("qplaintextedit_peak_rss_mb", peakRssMb());
+    timeShowing(edit, "qplaintextedit_", display, shown);
     finish();
 }
