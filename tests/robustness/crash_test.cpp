@@ -171,21 +171,25 @@ struct Tally {
     std::string failure;
 };
 
-// How long a write of each file takes, from a writer left to run `rounds` rounds.
+// How long a write of each file takes as the kills meet it: the first write of a writer just
+// started, which is slower than later ones (its buffers are new memory), averaged over `rounds`.
 std::vector<Clock::duration> writeTimes(const Scratch& scratch, int rounds) {
-    std::vector<Clock::duration> total(scratch.files().size(), Clock::duration::zero());
-    Scratch::Writer writer = scratch.startWriter(0, std::to_string(rounds).c_str());
-    std::size_t current = 0;
-    Clock::time_point since{};
-    char line[32];
-    for (bool more = true; more;) {
-        more = writer.lines && std::fgets(line, sizeof line, writer.lines) != nullptr;
-        const Clock::time_point now = Clock::now();
-        if (since != Clock::time_point{}) total[current] += now - since;
-        if (more) current = std::strtoul(line, nullptr, 10) % total.size(), since = now;
+    const std::size_t n = scratch.files().size();
+    std::vector<Clock::duration> total(n, Clock::duration::zero());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < n; ++k) {
+            Scratch::Writer writer = scratch.startWriter(k, "1");
+            if (!writer.lines || !writer.awaitWriteOf(k)) return {};
+            const Clock::time_point since = Clock::now();
+            char line[32];
+            std::fgets(line, sizeof line, writer.lines);  // the next write begins, or the writer ends
+            total[k] += Clock::now() - since;
+            while (std::fgets(line, sizeof line, writer.lines) != nullptr) {
+            }
+            const int status = writer.finish();
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+        }
     }
-    const int status = writer.finish();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     for (Clock::duration& each : total) each /= rounds;
     return total;
 }
