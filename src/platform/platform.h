@@ -31,14 +31,11 @@ struct SystemError {
     int code;
 };
 
-// The whole file, opened so that no other program may write it meanwhile; nothing when it is
-// larger than maxBytes. Throws SystemError (Step::Open).
-std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::size_t maxBytes);
-
-// The same read without holding the whole file: `sized` learns the file's size before the first
-// piece, `piece` takes every piece in order (each at most kReadPiece bytes). False, with nothing
-// handed on, when the file is larger than maxBytes; a file that grows past it while being read
-// is false too, after some pieces.
+// Reads a file, opened so that no other program may write it meanwhile, piece by piece:
+// `sized` learns the file's size before the first piece, `piece` takes every piece in order
+// (each at most kReadPiece bytes). False, with nothing handed on, when the file is larger than
+// maxBytes; a file that grows past it while being read is false too, after some pieces. Throws
+// SystemError (Step::Open).
 constexpr std::size_t kReadPiece = std::size_t{64} * 1024;
 bool readFileInPieces(const std::filesystem::path& path, std::size_t maxBytes,
                       const std::function<void(std::size_t)>& sized,

@@ -101,7 +101,7 @@ void flushFolder(const fs::path& folder) {
 std::u16string decodeAnsi(std::string_view bytes) { return storage::decodeWindows1252(bytes); }
 
 std::size_t appendAnsi(std::string_view bytes, bool, std::u16string& out) {
-    storage::appendWindows1252(bytes, out);  // one byte, one character: any cut will do
+    storage::appendWindows1252Text(bytes, out);  // one byte, one character: any cut will do
     return bytes.size();
 }
 
@@ -109,7 +109,7 @@ std::optional<std::string> encodeAnsiExact(std::u16string_view text) {
     return storage::encodeWindows1252(text);
 }
 
-bool appendAnsiExact(std::u16string_view text, std::string& out) { return storage::appendWindows1252(text, out); }
+bool appendAnsiExact(std::u16string_view text, std::string& out) { return storage::appendWindows1252Bytes(text, out); }
 
 std::string systemErrorText(int code) { return std::system_category().message(code); }
 

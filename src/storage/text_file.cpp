@@ -1,7 +1,7 @@
 // Whole-file reads and safe writes.
 #include "storage/text_file.h"
 
-#include <optional>
+#include <functional>
 
 #include "platform/platform.h"
 #include "storage/codec.h"
@@ -21,6 +21,18 @@ FileError fileErrorOf(const platform::SystemError& e, const std::filesystem::pat
     return FileError(quotedWithReason("Cannot create file", path, e.code));
 }
 
+// platform::readFileInPieces with the messages the user sees.
+void readInPieces(const std::filesystem::path& path, std::size_t maxBytes, const std::function<void(std::size_t)>& sized,
+                  const std::function<void(std::string_view)>& piece) {
+    bool whole = false;
+    try {
+        whole = platform::readFileInPieces(path, maxBytes, sized, piece);
+    } catch (const platform::SystemError& e) {
+        throw FileError(quotedWithReason("Cannot open file", path, e.code));
+    }
+    if (!whole) throw CapacityError();
+}
+
 }  // namespace
 
 std::string fullPath(const std::filesystem::path& path) {
@@ -32,14 +44,11 @@ std::string fullPath(const std::filesystem::path& path) {
 }
 
 std::string readFile(const std::filesystem::path& path, std::size_t maxBytes) {
-    std::optional<std::string> bytes;
-    try {
-        bytes = platform::readWholeFile(path, maxBytes);
-    } catch (const platform::SystemError& e) {
-        throw FileError(quotedWithReason("Cannot open file", path, e.code));
-    }
-    if (!bytes) throw CapacityError();
-    return std::move(*bytes);
+    std::string bytes;
+    readInPieces(
+        path, maxBytes, [&](std::size_t size) { bytes.reserve(size); },
+        [&](std::string_view piece) { bytes.append(piece); });
+    return bytes;
 }
 
 void writeFile(const std::filesystem::path& path, std::string_view bytes) {
@@ -56,15 +65,9 @@ std::u16string readTextFile(const std::filesystem::path& path, std::size_t maxBy
 
 DecodedText readTextFileChecked(const std::filesystem::path& path, std::size_t maxBytes) {
     TextDecoder decoder;
-    bool whole = false;
-    try {
-        whole = platform::readFileInPieces(
-            path, maxBytes, [&](std::size_t size) { decoder.reserve(size + size / 8); },
-            [&](std::string_view piece) { decoder.feed(piece); });
-    } catch (const platform::SystemError& e) {
-        throw FileError(quotedWithReason("Cannot open file", path, e.code));
-    }
-    if (!whole) throw CapacityError();
+    readInPieces(
+        path, maxBytes, [&](std::size_t size) { decoder.reserve(size + size / 8); },
+        [&](std::string_view piece) { decoder.feed(piece); });
     return decoder.finish();
 }
 

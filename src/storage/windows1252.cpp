@@ -28,11 +28,11 @@ std::optional<char> byteOf(char16_t c) {
 std::u16string decodeWindows1252(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
-    appendWindows1252(bytes, out);
+    appendWindows1252Text(bytes, out);
     return out;
 }
 
-void appendWindows1252(std::string_view bytes, std::u16string& out) {
+void appendWindows1252Text(std::string_view bytes, std::u16string& out) {
     // Through a small buffer that stays in the cache: the string is written once, never zeroed.
     constexpr std::size_t kBlock = 4096;
     char16_t block[kBlock];
@@ -56,11 +56,11 @@ void appendWindows1252(std::string_view bytes, std::u16string& out) {
 std::optional<std::string> encodeWindows1252(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
-    if (!appendWindows1252(text, out)) return std::nullopt;
+    if (!appendWindows1252Bytes(text, out)) return std::nullopt;
     return out;
 }
 
-bool appendWindows1252(std::u16string_view text, std::string& out) {
+bool appendWindows1252Bytes(std::u16string_view text, std::string& out) {
     constexpr std::size_t kBlock = 4096;
     char block[kBlock];
     while (!text.empty()) {

@@ -10,11 +10,11 @@ namespace quillmark::storage {
 // Every one of the 256 bytes has a character; the five bytes the code page leaves undefined
 // (81, 8D, 8F, 90, 9D) map to the C1 controls of the same value, as Windows does.
 std::u16string decodeWindows1252(std::string_view bytes);
-void appendWindows1252(std::string_view bytes, std::u16string& out);  // decoded onto the end of out
+void appendWindows1252Text(std::string_view bytes, std::u16string& out);  // decoded onto the end of out
 
 // The bytes of `text`, or nothing when a character has no exact byte (no best fit, no '?').
 std::optional<std::string> encodeWindows1252(std::u16string_view text);
 // The same onto the end of `out`; false, with `out` in no particular state, when not exact.
-bool appendWindows1252(std::u16string_view text, std::string& out);
+bool appendWindows1252Bytes(std::u16string_view text, std::string& out);
 
 }  // namespace quillmark::storage

@@ -10,60 +10,15 @@
 #endif
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <set>
 
+#include "scratch_folder.h"
 #include "storage/errors.h"
 
 namespace quillmark::storage {
 namespace {
 namespace fs = std::filesystem;
 
-class TextFile : public testing::Test {
-protected:
-    void SetUp() override {
-#ifdef _WIN32
-        dir_ = fs::temp_directory_path() / ("quillmark-test-" + std::to_string(std::random_device()()));
-        ASSERT_TRUE(fs::create_directory(dir_));
-#else
-        std::string pattern = (fs::temp_directory_path() / "quillmark-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-#endif
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
-    }
-
-    fs::path at(const std::string& name) const { return dir_ / name; }
-
-    static std::string bytesOf(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    static void put(const fs::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-        return names;
-    }
-    static std::string messageOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const FileError& e) {
-            return e.what();
-        }
-        return "no error";
-    }
-
-    fs::path dir_;
-};
+using TextFile = testing::ScratchFolderTest;
 
 TEST_F(TextFile, WritesTheTextExactlyInTheAnsiCodePage) {
     writeTextFile(at("n.nfl"), u"a\r\nb");

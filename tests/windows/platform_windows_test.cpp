@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "../core/scratch_folder.h"
 #include "platform/platform.h"
 #include "storage/errors.h"
 #include "storage/text_file.h"
@@ -111,49 +112,12 @@ TEST(SystemErrorText, UnknownCodeStillGivesAText) {
 // ---------------------------------------------------------------------------------------------
 // Files
 
-class WindowsFile : public testing::Test {
+class WindowsFile : public quillmark::testing::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("quillmark-test-" + std::to_string(random()));
-        ASSERT_TRUE(fs::create_directory(dir_));
-    }
-    void TearDown() override {
-        std::error_code ec;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_, ec))
-            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove_all(dir_, ec);
-    }
-
-    fs::path at(const std::string& name) const { return dir_ / name; }
-    std::string full(const std::string& name) const { return storage::fullPath(at(name)); }
-
-    static std::string bytesOf(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    static void put(const fs::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-        return names;
-    }
-    static std::string messageOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const FileError& e) {
-            return e.what();
-        }
-        return "no error";
-    }
     // Another program's handle on the file.
     static HANDLE openElsewhere(const fs::path& path, DWORD access, DWORD share) {
         return CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-
-    fs::path dir_;
 };
 
 TEST_F(WindowsFile, WritesAndReadsBackInTheAnsiCodePageOrUtf8WithMark) {
