@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quillmark needs that are missing. Usage: deps.sh build|test|bench
+# Installs the Debian packages Quillmark needs that are missing. Usage: deps.sh build|test|bench|windows
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev fonts-liberation
@@ -8,8 +8,9 @@ case "${1:-build}" in
   build) packages+=(xvfb xauth) ;;
   test)  packages+=(libgtest-dev libx11-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev) ;;
   bench) packages+=(libbenchmark-dev time python3 xvfb) ;;
-  windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest locales) ;;
-  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+  windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest locales
+                   libx11-dev xvfb xauth xdotool imagemagick x11-utils) ;;
+  *) echo "usage: $0 build|test|bench|windows" >&2; exit 2 ;;
 esac
 
 missing=()

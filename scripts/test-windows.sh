@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the Qt-free core and its tests for Windows (mingw-w64) and runs them under Wine.
-# Everything lives in build/windows: the build, GoogleTest built for Windows, the Wine prefix and
-# the locales the regional tests ask for.
+# Cross-builds Quillmark and its tests for Windows (mingw-w64) and runs them under Wine: the whole
+# program, its window tests and an end-to-end session when there is a Qt for mingw
+# (scripts/qt-windows.sh: QUILLMARK_QT_WINDOWS_ARCHIVE names a prebuilt one), else the Qt-free core
+# and its tests. Everything lives in build/windows: the build, GoogleTest built for Windows, the
+# Wine prefix and the locales the regional tests ask for.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/windows"
@@ -9,7 +11,7 @@ build="$root/build/windows"
 # One bound for the whole suite, whatever hangs.
 if [ -z "${QUILLMARK_WINDOWS_BOUNDED:-}" ]; then
   export QUILLMARK_WINDOWS_BOUNDED=1
-  exec timeout --kill-after=30 1200 bash "$0" "$@"
+  exec timeout --kill-after=30 1800 bash "$0" "$@"
 fi
 
 bash "$root/scripts/deps.sh" windows
@@ -52,13 +54,26 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$build/googletest" >/dev/null
 fi
 
+qt_status=0
+qt="$(bash "$root/scripts/qt-windows.sh" | tail -n1)" || qt_status=$?
+if [ $qt_status -eq 0 ]; then
+  echo "windows: the whole program, with Qt from $qt"
+  core_only=OFF prefix="$qt;$gtest"
+elif [ $qt_status -eq 3 ]; then
+  echo "windows: the core only: no Qt for mingw (set QUILLMARK_QT_WINDOWS_ARCHIVE, or make one with scripts/qt-windows.sh --build)"
+  core_only=ON prefix="$gtest"
+else
+  exit $qt_status
+fi
+
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUILLMARK_CORE_ONLY=ON -DCMAKE_PREFIX_PATH="$gtest" \
+  -DQUILLMARK_CORE_ONLY=$core_only -DCMAKE_PREFIX_PATH="$prefix" \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" >/dev/null
 "${english[@]}" cmake --build "$build"
 status=0
-"${english[@]}" ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 120 -j2 |
+"${english[@]}" ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 600 -j2 |
   tee "$build/ctest.log" || status=$?
 total=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$build/ctest.log")
 failed=$(sed -n 's/.* \([0-9]*\) tests failed out of .*/\1/p' "$build/ctest.log")

@@ -29,12 +29,14 @@ void setUpApplication(QApplication& app) {
     // The window hides itself in the notification area; only closing it ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Qt's own buttons and dialogs in Portuguese, where Qt ships the translation.
-    // Deployed Qt folders may hold the translations merged as "qt_*" instead of "qtbase_*".
+    // Qt's own buttons and dialogs in Portuguese: from the program itself where it was built
+    // with the translation, else from Qt's folder. Deployed Qt folders may hold the
+    // translations merged as "qt_*" instead of "qtbase_*".
     auto* translator = new QTranslator(&app);
     const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (translator->load(portuguese, QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
+    if (translator->load(QStringLiteral(":/translations/qtbase_pt_BR.qm")) ||
+        translator->load(portuguese, QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
         translator->load(portuguese, QStringLiteral("qt"), QStringLiteral("_"), folder))
         QApplication::installTranslator(translator);
     registerFontSubstitutions();

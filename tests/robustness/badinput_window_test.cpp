@@ -1,7 +1,6 @@
 // Stored files that are damaged, too large or out of reach at start: the window says so, and
 // after close every such file is still exactly what it was.
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 
 #include "../ui/window_fixture.h"
 
@@ -13,26 +12,22 @@ namespace {
 QString q(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
 
 struct FileState {
-    off_t size = -1;
-    timespec modified{};
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified{};
     QByteArray head, tail;  // the first and the last bytes
-    friend bool operator==(const FileState& a, const FileState& b) {
-        return a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
-               a.modified.tv_nsec == b.modified.tv_nsec && a.head == b.head && a.tail == b.tail;
-    }
+    friend bool operator==(const FileState&, const FileState&) = default;
 };
 
 // A file's size, time and ends, read without reading it all.
 FileState stateOf(const char* name) {
     FileState state;
-    struct stat st {};
-    if (::stat(name, &st) != 0) return state;
-    state.size = st.st_size;
-    state.modified = st.st_mtim;
+    std::error_code ec;
+    state.size = std::filesystem::file_size(name, ec);
+    state.modified = std::filesystem::last_write_time(name, ec);
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) return state;
     state.head = file.read(16);
-    file.seek(std::max<qint64>(0, st.st_size - 16));
+    file.seek(std::max<qint64>(0, qint64(state.size) - 16));
     state.tail = file.read(16);
     return state;
 }

@@ -128,9 +128,11 @@ struct WindowUnderTest {
 
 }  // namespace quillmark::testing
 
+#ifndef _WIN32
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QApplication>
 
@@ -139,7 +141,9 @@ struct WindowUnderTest {
 namespace quillmark::testing {
 
 // Permissions mean nothing to root, so window tests that depend on them run as "nobody".
+// Windows has no such user: there the tests run as whoever starts them.
 inline void giveUpRoot() {
+#ifndef _WIN32
     if (::geteuid() != 0) return;
     constexpr uid_t nobody = 65534;
     static char runtime[] = "/tmp/quillmark-runtime-XXXXXX";
@@ -151,6 +155,7 @@ inline void giveUpRoot() {
         std::filesystem::remove_all(runtime, ignored);
     });
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) qFatal("cannot give up root");
+#endif
 }
 
 }  // namespace quillmark::testing
