@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace quillmark::platform {
 
@@ -28,6 +29,24 @@ struct RegionalSettings {
     std::u16string pmDesignator = u"PM";
     bool designatorBeforeTime = false;
 };
+
+// What a time format says about the parts of a stamp's time; the defaults are the 24-hour
+// clock with a leading zero and ':'.
+struct TimeLayout {
+    char16_t separator = u':';
+    bool leadingZeroHours = true;
+    bool twelveHourClock = false;
+    bool designatorBeforeTime = false;
+};
+
+// Reads a time format written in Qt's letters: h, hh (the hour, 1..12 beside an AM/PM field,
+// else 0..23), H, HH (0..23), m, mm, s, ss, the AM/PM field AP, ap, A or a, the fields z and t
+// (not used here), text in single quotes ('' is a quote), anything else literal. The hour and
+// the minutes must each be there once and in that order, the seconds at most once after them,
+// the AM/PM field at most once; else the whole format gives the defaults. The separator is the
+// one character that stands between the hour and the minutes and between the minutes and the
+// seconds; where there is none such (Korean "AP h시 m분 s초"), ':' stays.
+TimeLayout readTimeFormat(std::u16string_view format);
 
 // The user's current settings, as Windows keeps them (defined on Windows only; elsewhere the
 // window reads them through Qt's system locale).

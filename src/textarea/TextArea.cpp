@@ -10,6 +10,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "storage/codec.h"
 #include "storage/errors.h"
@@ -75,6 +76,16 @@ QString forClipboard(std::u16string_view content) {
         }
     }
     return out;
+}
+
+// How much of `text` fits in `room` characters without parting a CR from its LF or the two
+// halves of a surrogate pair.
+std::size_t fittingLength(std::u16string_view text, std::size_t room) {
+    if (text.size() <= room) return text.size();
+    std::size_t n = room;
+    if (n > 0 && text[n - 1] == text::CR && text[n] == text::LF) --n;
+    if (n > 0 && QChar::isHighSurrogate(text[n - 1])) --n;
+    return n;
 }
 
 void checkCapacity(std::size_t size) {
@@ -530,7 +541,7 @@ QMimeData* TextArea::createMimeDataFromSelection() const {
 void TextArea::insertFromMimeData(const QMimeData* source) {
     if (source == nullptr || !source->hasText()) return;
     ensureView();
-    const std::u16string text = text::forSetText(source->text().toStdU16String());
+    std::u16string text = text::forSetText(source->text().toStdU16String());
     if (text.empty()) return;
     QTextCursor cursor = textCursor();
     const std::size_t selected =
@@ -539,6 +550,9 @@ void TextArea::insertFromMimeData(const QMimeData* source) {
         QApplication::beep();
         return;
     }
+    // Under a typing limit the start of the text goes in, as much as could have been typed.
+    text.resize(fittingLength(text, typingRoom()));
+    if (text.empty()) return;
     cursor.beginEditBlock();
     cursor.insertText(projection(text));
     cursor.endEditBlock();
@@ -552,6 +566,11 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
     // all, needs the whole view.
     if (!viewBuilt() && !movesOrCopies(event)) ensureView();
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // A key that would type past the typing limit types nothing (Enter types a CR LF).
+    const QString typed = event->text();
+    const bool types = !typed.isEmpty() && typed.front().isPrint();
+    const std::size_t typedLength = enter ? 2 : types ? std::size_t(typed.size()) : 0;
+    if (typedLength > 0 && !isReadOnly() && typedLength > typingRoom()) return event->accept();
     if (enter && (event->modifiers() & Qt::ShiftModifier)) {
         // Shift+Enter would insert U+2028; a text area knows only one line break.
         QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
@@ -566,7 +585,23 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
 
 void TextArea::inputMethodEvent(QInputMethodEvent* event) {
     ensureView();
+    const std::u16string commit = event->commitString().toStdU16String();
+    const std::size_t fits = fittingLength(commit, typingRoom());
+    if (fits < commit.size()) {
+        QInputMethodEvent cut(event->preeditString(), event->attributes());
+        cut.setCommitString(QString::fromStdU16String(commit.substr(0, fits)), event->replacementStart(),
+                            event->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&cut);
+        return event->accept();
+    }
     QPlainTextEdit::inputMethodEvent(event);
+}
+
+std::size_t TextArea::typingRoom() const {
+    if (typingLimit_ == 0) return SIZE_MAX;
+    const QTextCursor cursor = textCursor();
+    const std::size_t kept = model_.size() - (contentIndex(cursor.selectionEnd()) - contentIndex(cursor.selectionStart()));
+    return kept >= typingLimit_ ? 0 : typingLimit_ - kept;
 }
 
 void TextArea::contextMenuEvent(QContextMenuEvent* event) {

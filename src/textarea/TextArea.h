@@ -57,6 +57,10 @@ public:
     void selectAll();
     void copy();
 
+    // The most characters the user's own input (keys, paste, drop, input method) can bring the
+    // text to; the program's operations are not limited by it. 0: only kCapacity.
+    void setTypingLimit(std::size_t characters) { typingLimit_ = characters; }
+
     // Whether the view shows the whole model; false while a hidden area waits to be shown and
     // while a large view is being built.
     bool viewBuilt() const { return !viewStale_ && shown_ == model_.size(); }
@@ -114,6 +118,9 @@ private:
     std::size_t pieceEnd(std::size_t from, std::size_t size) const;
     void showWholeModel();
     void finishProgramChange();
+    // How many characters the user may still put in place of the selection, under the typing
+    // limit (SIZE_MAX without one).
+    std::size_t typingRoom() const;
     // Backspace, Delete, the word deletes and cut, done here so that a deletion and the repair
     // it may need are one step for undo. False when the key is none of these.
     bool deleteByKey(const QKeyEvent* event);
@@ -138,6 +145,7 @@ private:
     // How much of the model the view shows, from the start: all of it but while the view is
     // built piece by piece, when it ends right after a line break.
     std::size_t shown_ = 0;
+    std::size_t typingLimit_ = 0;
     QTimer* builder_ = nullptr;  // builds the next piece once pending events are handled
 };
 

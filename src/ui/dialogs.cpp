@@ -15,11 +15,16 @@ QMessageBox::StandardButton box(QWidget* parent, QMessageBox::Icon icon, const Q
     return QMessageBox::StandardButton(box.exec());
 }
 
-// The stored files are addressed from the working directory, so no dialog may move it.
-template <typename Show>
-QString keepingWorkingDirectory(Show show) {
+// An open dialog that takes any name, of a file that is there or not: what is wrong with a name
+// (a missing file, a missing folder) is for the command that uses it to tell. The stored files
+// are addressed from the working directory, so the dialog may not move it.
+QString askForFile(QWidget* parent, const QString& initial) {
     const QString workingDirectory = QDir::currentPath();
-    const QString chosen = show();
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!initial.isEmpty()) dialog.selectFile(initial);
+    const QString chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     QDir::setCurrent(workingDirectory);
     return chosen;
 }
@@ -39,18 +44,8 @@ bool SystemDialogs::question(QWidget* parent, const QString& text) {
            QMessageBox::Yes;
 }
 
-QString SystemDialogs::chooseFile(QWidget* parent, const QString& initial) {
-    return keepingWorkingDirectory([&] {
-        QFileDialog dialog(parent);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        if (!initial.isEmpty()) dialog.selectFile(initial);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-    });
-}
+QString SystemDialogs::chooseFile(QWidget* parent, const QString& initial) { return askForFile(parent, initial); }
 
-QString SystemDialogs::openFile(QWidget* parent) {
-    return keepingWorkingDirectory([&] { return QFileDialog::getOpenFileName(parent); });
-}
+QString SystemDialogs::openFile(QWidget* parent) { return askForFile(parent, QString()); }
 
 }  // namespace quillmark

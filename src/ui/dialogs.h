@@ -21,8 +21,9 @@ public:
     // The plain open-file dialog, on `initial`: an existing file or a new name; empty if
     // cancelled. The working directory is as it was afterwards.
     virtual QString chooseFile(QWidget* parent, const QString& initial) = 0;
-    // The system's file-open dialog for a file to read; empty if cancelled. The working
-    // directory is as it was afterwards.
+    // The system's file-open dialog for a file to read: any name is taken, of a file that is
+    // there or not (reading it tells what is wrong); empty if cancelled. The working directory
+    // is as it was afterwards.
     virtual QString openFile(QWidget* parent) = 0;
 };
 

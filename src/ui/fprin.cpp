@@ -225,6 +225,7 @@ void TForm1::createSettingsPanel() {
     dividerLabel->setFont(msSansSerif(11, true));
     texto_divisor = makeArea(p, "texto_divisor", {7, 148, 352, 21}, 11, ScrollBars::None);
     texto_divisor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    texto_divisor->setTypingLimit(80);  // a divider loaded from its file may be longer
 
     auto* cursorGroup = make<QGroupBox>(p, "GroupBox3", {8, 179, 168, 93});
     cursorGroup->setTitle(QStringLiteral("  Posição do cursor  "));

@@ -19,16 +19,17 @@ void TForm1::connectPages() {
 }
 
 void TForm1::pageChanged(int index) {
-    QWidget* page = PageControl1->widget(index);
+    // Qt has moved the focus into the page brought forward only when it was inside the page left
+    // (a change by the keyboard, not by a click on a tab); it then goes to the page's first area.
+    // This is decided before the page handler runs: closing the editor moves the focus away.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool byKeyboard = focus != nullptr && PageControl1->widget(index)->isAncestorOf(focus);
     guarded([&] {
         if (index == 0) TabSheet1Show();
         if (index == 1) TabSheet2Show();
         if (index == 2) TabSheet3Show();
     });
-    // Qt moves the focus into the page brought forward only when it was inside the page left
-    // (a change by the keyboard, not by a click on a tab); it then goes to the page's first area.
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus != nullptr && page->isAncestorOf(focus)) firstArea(index)->setFocus(Qt::TabFocusReason);
+    if (byKeyboard) firstArea(index)->setFocus(Qt::TabFocusReason);
 }
 
 TextArea* TForm1::firstArea(int page) const {

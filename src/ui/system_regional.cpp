@@ -2,7 +2,6 @@
 #include "ui/system_regional.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace quillmark {
 
@@ -22,21 +21,13 @@ platform::RegionalSettings systemRegionalSettings() {
         settings.shortDayNames[std::size_t(day - 1)] = locale.dayName(day, QLocale::ShortFormat).toStdU16String();
         settings.longDayNames[std::size_t(day - 1)] = locale.dayName(day, QLocale::LongFormat).toStdU16String();
     }
-    const QString time = locale.timeFormat(QLocale::LongFormat);
-    // The first character after the hours that is no pattern letter separates the parts.
-    const qsizetype hours = time.indexOf(QRegularExpression("[hH]"));
-    for (qsizetype i = hours < 0 ? 0 : hours; i < time.size(); ++i) {
-        if (!QStringLiteral("hHms").contains(time[i])) {
-            settings.timeSeparator = time[i].unicode();
-            break;
-        }
-    }
-    settings.leadingZeroHours = time.contains(QLatin1String("hh")) || time.contains(QLatin1String("HH"));
-    settings.twelveHourClock = time.contains(QLatin1Char('a'), Qt::CaseInsensitive);
+    const platform::TimeLayout time = platform::readTimeFormat(locale.timeFormat(QLocale::LongFormat).toStdU16String());
+    settings.timeSeparator = time.separator;
+    settings.leadingZeroHours = time.leadingZeroHours;
+    settings.twelveHourClock = time.twelveHourClock;
+    settings.designatorBeforeTime = time.designatorBeforeTime;
     settings.amDesignator = locale.amText().toStdU16String();
     settings.pmDesignator = locale.pmText().toStdU16String();
-    const qsizetype designator = time.indexOf(QLatin1Char('a'), 0, Qt::CaseInsensitive);
-    settings.designatorBeforeTime = designator >= 0 && designator < hours;
     return settings;
 #endif
 }

@@ -64,6 +64,73 @@ INSTANTIATE_TEST_SUITE_P(
                     StampCase{"ownDesignators", localDesignators(), {15, 5, 3}, u"3:05:03 da tarde"}),
     [](const auto& info) { return info.param.name; });
 
+// A time format read, then the stamp's time at 9:05:03 and at 21:05:03. The locales' rows hold
+// the long time formats that Qt 6.4 gives for them.
+struct TimeFormatCase {
+    const char* name;
+    std::u16string format;
+    std::u16string morning;
+    std::u16string evening;
+    friend void PrintTo(const TimeFormatCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReadTimeFormat : public testing::TestWithParam<TimeFormatCase> {};
+
+TEST_P(ReadTimeFormat, GivesTheStampsTime) {
+    const TimeLayout layout = readTimeFormat(GetParam().format);
+    RegionalSettings settings;
+    settings.timeSeparator = layout.separator;
+    settings.leadingZeroHours = layout.leadingZeroHours;
+    settings.twelveHourClock = layout.twelveHourClock;
+    settings.designatorBeforeTime = layout.designatorBeforeTime;
+    EXPECT_EQ(formatTime({9, 5, 3}, settings), GetParam().morning);
+    EXPECT_EQ(formatTime({21, 5, 3}, settings), GetParam().evening);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadTimeFormat,
+    testing::Values(
+        // Locales.
+        TimeFormatCase{"pt_BR", u"HH:mm:ss t", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"en_US", u"h:mm:ss AP t", u"9:05:03 AM", u"9:05:03 PM"},
+        TimeFormatCase{"ta_IN", u"AP h:mm:ss t", u"AM 9:05:03", u"PM 9:05:03"},
+        TimeFormatCase{"sq_AL", u"h:mm:ss AP, t", u"9:05:03 AM", u"9:05:03 PM"},
+        TimeFormatCase{"fi_FI", u"H.mm.ss t", u"9.05.03", u"21.05.03"},
+        TimeFormatCase{"da_DK", u"HH.mm.ss t", u"09.05.03", u"21.05.03"},
+        TimeFormatCase{"zh_CN", u"t HH:mm:ss", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"zh_TW", u"Bh:mm:ss [t]", u"9:05:03", u"21:05:03"},
+        TimeFormatCase{"bg_BG", u"H:mm:ss 'ч'. t", u"9:05:03", u"21:05:03"},
+        TimeFormatCase{"ko_KR", u"AP h시 m분 s초 t", u"AM 9:05:03", u"PM 9:05:03"},
+        TimeFormatCase{"ja_JP", u"H時mm分ss秒 t", u"9:05:03", u"21:05:03"},
+        TimeFormatCase{"fr_CA", u"HH 'h' mm 'min' ss 's' t", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"th_TH", u"H นาฬิกา mm นาที ss วินาที t", u"9:05:03", u"21:05:03"},
+        // Quoted text is never a field.
+        TimeFormatCase{"quotedLetters", u"h:mm:ss 'na hora'", u"9:05:03", u"21:05:03"},
+        TimeFormatCase{"quotedHourBefore", u"'h' H-mm-ss", u"9-05-03", u"21-05-03"},
+        TimeFormatCase{"quotedSeparator", u"HH'h'mm'h'ss", u"09h05h03", u"21h05h03"},
+        TimeFormatCase{"quoteSeparator", u"HH''mm''ss", u"09'05'03", u"21'05'03"},
+        // The AM/PM field in its other spellings; beside H the clock stays at 24 hours.
+        TimeFormatCase{"lowerAp", u"hh:mm:ss ap", u"09:05:03 AM", u"09:05:03 PM"},
+        TimeFormatCase{"singleA", u"a h:mm:ss", u"AM 9:05:03", u"PM 9:05:03"},
+        TimeFormatCase{"designatorBesideH", u"HH:mm:ss AP", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"noSeconds", u"h:mm AP", u"9:05:03 AM", u"9:05:03 PM"},
+        // Separators that are not one character, or differ: ':' stays.
+        TimeFormatCase{"twoCharacters", u"HH::mm::ss", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"differentSeparators", u"HH.mm:ss", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"noSeparator", u"HHmmss", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"fieldBetween", u"HH:t:mm:ss", u"09:05:03", u"21:05:03"},
+        // Formats that cannot be read keep every default.
+        TimeFormatCase{"empty", u"", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"noHour", u"mm.ss AP", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"noMinutes", u"h.ss AP", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"hourTwice", u"h.mm.ss h AP", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"designatorTwice", u"AP h.mm.ss AP", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"threeLetterHour", u"hhh.mm.ss AP", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"minutesFirst", u"mm.h.ss AP", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"secondsBeforeMinutes", u"h.ss.mm AP", u"09:05:03", u"21:05:03"},
+        TimeFormatCase{"openQuote", u"h.mm.ss AP 'x", u"09:05:03", u"21:05:03"}),
+    [](const auto& info) { return info.param.name; });
+
 std::u16string shortDate(const Date& date, std::u16string pattern) {
     RegionalSettings settings;
     settings.shortDatePattern = std::move(pattern);

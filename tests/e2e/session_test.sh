@@ -5,8 +5,9 @@
 # file in the working folder.
 #   1. First run in an empty folder: the one-time message; note 3 opened in the editor, typed
 #      into, a divider, Salvar (with its picture), the editor closed, Salvar no histórico, Sair.
-#   2. The pad: a file opened by a double-click through the file dialog, typing, upper case,
-#      Salvar (texto.txt and its message); the settings panel: a divider text, OK; Sair.
+#   2. The pad: a file opened by a double-click through the file dialog, then the name of a
+#      file that is not there (the error box; the pad keeps the file's text), typing, upper
+#      case, Salvar (texto.txt and its message); the settings panel: a divider text, OK; Sair.
 #   3. After the restart: a divider in note 5 uses the stored text; Minimizar and back from the
 #      taskbar; typing in note 1; Sair.
 # Usage: session_test.sh <quillmark> <desktop_stub>. Exits 77 (skipped) without Xvfb or xdotool.
@@ -328,6 +329,16 @@ type_text "carta.txt"
 press Return
 dialog_gone() { [ -z "$(file_dialog)" ]; }
 wait_until 10 "the file dialog to close" dialog_gone
+
+log "a name of a file that is not there: the dialog takes it, the error box, the pad keeps its text"
+double_click 540 $((page_top + 330))
+wait_until 10 "the file dialog" dialog_shown
+xdotool windowfocus --sync "$(file_dialog)"
+type_text "nao-existe.txt"
+press Return
+wait_until 10 "the file dialog to take the name" dialog_gone
+answer_box  # Cannot open file ".../nao-existe.txt". No such file or directory.
+[ ! -e "$folder/nao-existe.txt" ] || fail "a failed open created the file"
 press ctrl+End Return
 type_text "itens aprovados: 3"
 toolbar_button maiusculo

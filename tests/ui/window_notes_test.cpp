@@ -185,6 +185,42 @@ private slots:
         QVERIFY(shown("salvar_historico"));
         QCOMPARE(text(note(3)), QString("3!"));
     }
+
+    void keyboardReturnFocusesNoteOneOrTheEditorLeftOpen_data() {
+        QTest::addColumn<bool>("restoring");
+        QTest::newRow("restoring on: the editor closes") << true;
+        QTest::newRow("restoring off: the editor stays") << false;
+    }
+    void keyboardReturnFocusesNoteOneOrTheEditorLeftOpen() {
+        QFETCH(bool, restoring);
+        w->find<QCheckBox>("restaurar")->setChecked(restoring);
+        note(1)->setText(u"1");
+        note(2)->setText(u"2");
+        w->doubleClickArea(note(2));
+        QTest::keyClick(editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(editor(), "x");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(w->form->PageControl1->currentIndex(), 1);
+        QCOMPARE(shown("painel_max"), !restoring);
+        QCOMPARE(w->form->area_ativa, note(1));
+        QTest::keyClicks(QApplication::focusWidget(), "y");  // typing goes on where the focus went
+        if (restoring) {
+            QCOMPARE(QApplication::focusWidget(), note(1));
+            QCOMPARE(text(note(2)), QString("2x"));
+            QCOMPARE(text(note(1)), QString("y1"));  // the caret stands where setting the text left it
+            const QColor window = QApplication::palette().color(QPalette::Base);
+            const QColor menu = QApplication::palette().color(QPalette::Window);
+            QCOMPARE(note(1)->palette().color(QPalette::Base), window);
+            QCOMPARE(note(2)->palette().color(QPalette::Base), menu);
+            QCOMPARE(note(1)->width(), 1009);
+            QCOMPARE(note(5)->width(), 64);
+        } else {
+            QCOMPARE(QApplication::focusWidget(), editor());
+            QCOMPARE(text(editor()), QString("2xy"));
+            QCOMPARE(text(note(1)), QString("1"));
+        }
+    }
 };
 
 QUILLMARK_WINDOW_TEST_MAIN(WindowNotesTest)

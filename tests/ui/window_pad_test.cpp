@@ -2,6 +2,8 @@
 // clicks and keys.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
@@ -14,7 +16,11 @@ using namespace quillmark::testing;
 
 namespace {
 QString q(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
+
+// How the user puts text into the divider box.
+enum class Input { Keys, Enter, Paste, InputMethod };
 }  // namespace
+Q_DECLARE_METATYPE(Input)
 
 class WindowPadTest : public DrivenWindowTest {
     Q_OBJECT
@@ -178,6 +184,66 @@ private slots:
         w->clickTab(1);
         w->click("divide");
         QVERIFY(DrivenWindow::text(w->note(1)).startsWith(QString(100, '-')));  // this run's default
+    }
+
+    void dividerBoxTakesAtMostEightyTypedCharacters_data() {
+        QTest::addColumn<int>("typedBefore");  // letters typed first, one key each
+        QTest::addColumn<Input>("input");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("added");  // what of it lands in the box
+        QTest::newRow("the 81st key") << 80 << Input::Keys << "b" << "";
+        QTest::newRow("keys up to the limit") << 77 << Input::Keys << "bcde" << "bcd";
+        QTest::newRow("Enter needs room for CR LF") << 79 << Input::Enter << "" << "";
+        QTest::newRow("Enter within the limit") << 78 << Input::Enter << "" << q(u"\r\n");
+        QTest::newRow("a paste takes what fits") << 70 << Input::Paste << "0123456789ABC" << "0123456789";
+        QTest::newRow("a paste keeps a line break whole") << 78 << Input::Paste << "x\ny" << "x";
+        QTest::newRow("an input method's text is cut too") << 78 << Input::InputMethod << q(u"ãõé") << q(u"ãõ");
+    }
+    void dividerBoxTakesAtMostEightyTypedCharacters() {
+        QFETCH(int, typedBefore);
+        QFETCH(Input, input);
+        QFETCH(QString, text);
+        QFETCH(QString, added);
+        openSettings();
+        TextArea* box = w->area("texto_divisor");
+        w->clickArea(box, QPoint(5, 5));
+        QTest::keyClicks(box, QString(typedBefore, 'a'));
+        QCOMPARE(DrivenWindow::text(box), QString(typedBefore, 'a'));
+        if (input == Input::Keys) {
+            QTest::keyClicks(box, text);
+        } else if (input == Input::Enter) {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else if (input == Input::Paste) {
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(box, &commit);
+        }
+        QCOMPARE(DrivenWindow::text(box), QString(typedBefore, 'a') + added);
+    }
+
+    void longerDividerFromItsFileIsKeptWhole() {
+        ScratchFolder::put("data/conf/split.dat", QByteArray(100, '='));
+        QVERIFY(restart());
+        w->clickTab(0);
+        openSettings();
+        TextArea* box = w->area("texto_divisor");
+        QCOMPARE(DrivenWindow::text(box), QString(100, '='));
+        w->clickArea(box, QPoint(5, 5));
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(box, "x");
+        QCOMPARE(DrivenWindow::text(box), QString(100, '='));  // nothing more can be typed
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(DrivenWindow::text(box), QString(99, '='));  // but it can be shortened
+        for (int i = 0; i < 20; ++i) QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, "xy");
+        QCOMPARE(DrivenWindow::text(box), QString(79, '=') + "x");
+        QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);  // the box wraps its lines
+        QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClicks(box, "y");  // in place of a selected character
+        QCOMPARE(DrivenWindow::text(box), "y" + QString(78, '=') + "x");
     }
 
     void pathDialogOpensOnTheLastConfirmedNameAndCancelKeepsThePath() {
