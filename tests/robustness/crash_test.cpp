@@ -37,9 +37,7 @@ std::string bytesOf(const fs::path& path) {
 }
 
 // What a file that is neither version looks like, for the failure message.
-std::string describe(const fs::path& path, const std::array<std::string, 2>& versions) {
-    if (!fs::exists(path)) return "missing";
-    const std::string bytes = bytesOf(path);
+std::string describe(const std::string& bytes, const std::array<std::string, 2>& versions) {
     if (bytes.empty()) return "empty";
     if (bytes.find_first_not_of('\0') == std::string::npos) return "all NUL bytes";
     for (const std::string& v : versions)
@@ -138,10 +136,11 @@ public:
 
     // Each file is one of its versions, whole: the index of that version, or a description.
     std::string check(std::size_t i, int& version) const {
+        if (!fs::is_regular_file(dir_ / files_[i].path)) return files_[i].path + ": missing";  // not the empty version
         const std::string bytes = bytesOf(dir_ / files_[i].path);
         if (bytes == encoded_[i][0]) return version = 0, "";
         if (bytes == encoded_[i][1]) return version = 1, "";
-        return files_[i].path + ": " + describe(dir_ / files_[i].path, encoded_[i]);
+        return files_[i].path + ": " + describe(bytes, encoded_[i]);
     }
 
     // Nothing in the folder but the files, their folders and temporary files of the files.
