@@ -10,7 +10,7 @@ namespace quillmark::testing {
 
 struct CrashFile {
     std::string path;             // relative to the working directory, as the program names it
-    std::u16string versions[2];   // the writer alternates between these
+    std::u16string versions[2];   // each write turns one into the other
 };
 
 namespace crash_detail {
