@@ -113,6 +113,7 @@ private slots:
     }
 
     void unreadableDataFolderIsReportedAndNothingInItWritten() {
+        QUILLMARK_NEEDS_PERMISSION_BITS();
         ScratchFolder::put("data/hist.nfl", "history");
         ScratchFolder::put("data/conf/restore.dat", "s");
         QFile::setPermissions("data", {});

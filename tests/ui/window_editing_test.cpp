@@ -195,7 +195,7 @@ private slots:
         for (int n = 1; n <= 8; ++n) note(n)->setText(u"new");
         w->click("salvar");
         QCOMPARE(w->dialogs->errors,
-                 QStringList{"Cannot create file \"" + folder->pathOf("data/4.nfl") + "\". Permission denied."});
+                 QStringList{cannotCreate(folder->pathOf("data/4.nfl"), accessDenied())});
         for (int n = 1; n <= 8; ++n)
             QCOMPARE(ScratchFolder::bytesOf(QString("data/%1.nfl").arg(n)), QByteArray(n < 4 ? "new" : "old"));
         QVERIFY(!shown("panel_salvo"));

@@ -13,10 +13,19 @@
 #include <iterator>
 #include <memory>
 
+#include "system_texts.h"
 #include "textarea/TextArea.h"
 #include "ui/clock.h"
 #include "ui/dialogs.h"
 #include "ui/fprin.h"
+
+// Qt can set only the read-only attribute on Windows: a file cannot be made unreadable, nor a
+// folder unwritable, that way.
+#ifdef _WIN32
+#define QUILLMARK_NEEDS_PERMISSION_BITS() QSKIP("Windows has no permission bits to take away")
+#else
+#define QUILLMARK_NEEDS_PERMISSION_BITS() static_cast<void>(0)
+#endif
 
 namespace quillmark::testing {
 

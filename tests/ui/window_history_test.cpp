@@ -111,7 +111,7 @@ private slots:
         note(1)->setText(u"one");
         saveToHistory(1);
         QCOMPARE(w->dialogs->errors,
-                 QStringList{"Cannot create file \"" + folder->pathOf("data/hist.nfl") + "\". Permission denied."});
+                 QStringList{cannotCreate(folder->pathOf("data/hist.nfl"), accessDenied())});
         QVERIFY(!shown("panel_hist"));
         QCOMPARE(w->form->ultima_no_historico, nullptr);
         QFile::setPermissions("data/hist.nfl", QFile::ReadOwner | QFile::WriteOwner);
@@ -154,6 +154,7 @@ private slots:
     }
 
     void historyThatCouldNotBeReadIsNeitherAppendedToNorWritten() {
+        QUILLMARK_NEEDS_PERMISSION_BITS();
         ScratchFolder::put("data/hist.nfl", "years of entries");
         QFile::setPermissions("data/hist.nfl", {});
         QVERIFY(restart());

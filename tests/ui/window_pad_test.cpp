@@ -94,7 +94,7 @@ private slots:
         w->dialogs->openedFiles = {folder->pathOf("missing.txt")};
         w->doubleClickArea(pad());
         QCOMPARE(w->dialogs->errors,
-                 QStringList{"Cannot open file \"" + folder->pathOf("missing.txt") + "\". No such file or directory."});
+                 QStringList{cannotOpen(folder->pathOf("missing.txt"), fileNotFound())});
         QCOMPARE(DrivenWindow::text(pad()), QString("kept"));
         QCOMPARE(QDir::currentPath(), folder->path());
     }

@@ -122,6 +122,7 @@ private slots:
     }
 
     void unwritableWorkingDirectoryKeepsTheWindowUntilTheUserLeaves() {
+        QUILLMARK_NEEDS_PERMISSION_BITS();
         QDir().mkpath("data/conf");
         ScratchFolder::put("data/1.nfl", "old");
         QVERIFY(window->start());
@@ -130,7 +131,7 @@ private slots:
         QFile::setPermissions("data", QFile::ReadOwner | QFile::ExeOwner);
 
         QVERIFY(!window->form->close());  // the answer is "Não"
-        const QString error = "Cannot create file \"" + folder->pathOf("bkp_conversor.txt") + "\". Permission denied.";
+        const QString error = cannotCreate(folder->pathOf("bkp_conversor.txt"), accessDenied());
         QCOMPARE(window->dialogs->errors, QStringList{error});
         QCOMPARE(window->dialogs->questions.size(), 1);
         QVERIFY(window->form->isVisible());
@@ -145,12 +146,13 @@ private slots:
     }
 
     void unreadableNoteIsReportedAndItsFileKept() {
+        QUILLMARK_NEEDS_PERMISSION_BITS();
         QDir().mkpath("data/conf");
         for (int n = 1; n <= 8; ++n) ScratchFolder::put(QString("data/%1.nfl").arg(n), QByteArray::number(n));
         QFile::setPermissions("data/3.nfl", {});
         QVERIFY(window->start());
         QCOMPARE(window->dialogs->errors,
-                 QStringList{"Cannot open file \"" + folder->pathOf("data/3.nfl") + "\". Permission denied."});
+                 QStringList{cannotOpen(folder->pathOf("data/3.nfl"), accessDenied())});
         for (int n : {1, 2, 4, 5, 6, 7, 8})
             QCOMPARE(QString::fromStdU16String(area(QString("anotacao%1").arg(n))->text()), QString::number(n));
         TextArea* third = area("anotacao3");
@@ -183,12 +185,13 @@ private slots:
     }
 
     void unreadablePadIsReportedThoughItWasReadAhead() {
+        QUILLMARK_NEEDS_PERMISSION_BITS();
         QDir().mkpath("data/conf");
         ScratchFolder::put("bkp_conversor.txt", "kept");
         QFile::setPermissions("bkp_conversor.txt", {});
         QVERIFY(window->start());
         QCOMPARE(window->dialogs->errors,
-                 QStringList{"Cannot open file \"" + folder->pathOf("bkp_conversor.txt") + "\". Permission denied."});
+                 QStringList{cannotOpen(folder->pathOf("bkp_conversor.txt"), accessDenied())});
         QVERIFY(area("Memo1")->isReadOnly());
         QVERIFY(window->form->close());
         QFile::setPermissions("bkp_conversor.txt", QFile::ReadOwner | QFile::WriteOwner);
