@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "stored_file_texts.h"
 #include "window_fixture.h"
 
 using namespace quillmark;
@@ -130,7 +131,11 @@ private slots:
         QFile::setPermissions("data", QFile::ReadOwner | QFile::ExeOwner);
 
         QVERIFY(!window->form->close());  // the answer is "Não"
-        const QString error = "Cannot create file \"" + folder->pathOf("bkp_conversor.txt") + "\". Permission denied.";
+        // Every file is tried, and all that failed are said in one box.
+        QStringList lines{"Cannot create file \"" + folder->pathOf("bkp_conversor.txt") + "\". Permission denied."};
+        for (int n = 1; n <= 8; ++n)
+            lines << "Cannot create file \"" + folder->pathOf(QString("data/%1.nfl").arg(n)) + "\". Permission denied.";
+        const QString error = lines.join('\n');
         QCOMPARE(window->dialogs->errors, QStringList{error});
         QCOMPARE(window->dialogs->questions.size(), 1);
         QVERIFY(window->form->isVisible());
@@ -150,7 +155,8 @@ private slots:
         QFile::setPermissions("data/3.nfl", {});
         QVERIFY(window->start());
         QCOMPARE(window->dialogs->errors,
-                 QStringList{"Cannot open file \"" + folder->pathOf("data/3.nfl") + "\". Permission denied."});
+                 QStringList{"Cannot open file \"" + folder->pathOf("data/3.nfl") + "\". Permission denied." +
+                             kUnreadableAreas});
         for (int n : {1, 2, 4, 5, 6, 7, 8})
             QCOMPARE(QString::fromStdU16String(area(QString("anotacao%1").arg(n))->text()), QString::number(n));
         TextArea* third = area("anotacao3");
@@ -158,7 +164,9 @@ private slots:
         QVERIFY(third->placeholderText().contains("data/3.nfl"));
 
         area("anotacao1")->setText(u"changed");
-        QVERIFY(window->form->close());
+        window->dialogs->errors.clear();
+        QVERIFY(window->form->close());  // nothing failed: no question
+        QCOMPARE(window->dialogs->errors, QStringList{kLeftAlone.arg("data/3.nfl")});
         QCOMPARE(stored("data/1.nfl"), QByteArray("changed"));
         QFile::setPermissions("data/3.nfl", QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(stored("data/3.nfl"), QByteArray("3"));
@@ -188,7 +196,8 @@ private slots:
         QFile::setPermissions("bkp_conversor.txt", {});
         QVERIFY(window->start());
         QCOMPARE(window->dialogs->errors,
-                 QStringList{"Cannot open file \"" + folder->pathOf("bkp_conversor.txt") + "\". Permission denied."});
+                 QStringList{"Cannot open file \"" + folder->pathOf("bkp_conversor.txt") + "\". Permission denied." +
+                             kUnreadableAreas});
         QVERIFY(area("Memo1")->isReadOnly());
         QVERIFY(window->form->close());
         QFile::setPermissions("bkp_conversor.txt", QFile::ReadOwner | QFile::WriteOwner);
