@@ -1,0 +1,234 @@
+// Every stored file with every kind of fault, through one session of every command that reads or
+// writes stored files: what the user is told at each step, and the exact bytes of every file at
+// the end. A damaged file is copied aside and then ordinary; one that cannot be read locks its
+// area, is never written, and keeps no command (and no way out) from working.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QToolButton>
+
+#include "../ui/stored_file_texts.h"
+#include "../ui/window_fixture.h"
+
+using namespace quillmark;
+using namespace quillmark::testing;
+
+namespace {
+
+enum class Fault { Damaged, Unreadable, Folder, Fifo, Device };
+
+// The stored files, the areas they fill, and what each holds before the session.
+struct Stored {
+    const char* file;
+    const char* area;
+    QString before;
+};
+const Stored kStored[] = {
+    {"bkp_conversor.txt", "Memo1", "pad"},
+    {"data/1.nfl", "anotacao1", "note 1"},
+    {"data/2.nfl", "anotacao2", "note 2"},
+    {"data/3.nfl", "anotacao3", "note 3"},
+    {"data/4.nfl", "anotacao4", "note 4"},
+    {"data/5.nfl", "anotacao5", "note 5"},
+    {"data/6.nfl", "anotacao6", "note 6"},
+    {"data/7.nfl", "anotacao7", "note 7"},
+    {"data/8.nfl", "anotacao8", "note 8"},
+    {"data/hist.nfl", "historico", "hist\r\n"},
+    {"data/conf/split.dat", "texto_divisor", "=="},
+    {"data/conf/path.dat", "caminho_salvar", "p.txt"},
+    {"data/conf/restore.dat", "restaurar_aux", "n"},
+};
+
+const QByteArray kDamaged("\xEF\xBB\xBF" "x\xFF");  // bad UTF-8 after the mark
+const QString kDamagedShown = QString::fromUtf16(u"x\uFFFD");
+const QString kCopySuffix = ".danificado-20260309-090503";  // the fixed clock
+const QString kStamp = "09/03/2026 - 09:05:03";
+
+// How the program stores a text: the code page when it holds it, else UTF-8 behind its mark.
+QByteArray storedForm(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() > 0x7F) return "\xEF\xBB\xBF" + text.toUtf8();
+    return text.toLatin1();
+}
+
+// The history's append line: after a line break the line and a break, else a break and the line.
+void appendLine(QString& history, const QString& line) {
+    if (history.isEmpty() || history.endsWith("\r\n"))
+        history += line + "\r\n";
+    else
+        history += "\r\n" + line;
+}
+
+}  // namespace
+
+class StoredFileFaultsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScratchFolder> folder;
+    std::unique_ptr<DrivenWindow> w;
+
+    // The boxes shown since the last look, errors first.
+    QStringList seen() {
+        QStringList boxes = w->dialogs->errors + w->dialogs->messages;
+        w->dialogs->errors.clear();
+        w->dialogs->messages.clear();
+        return boxes;
+    }
+    void typeAtStart(TextArea* area, const char* keys) const {
+        w->clickArea(area);
+        QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(area, keys);
+    }
+
+private slots:
+    void init() {
+        folder = std::make_unique<ScratchFolder>();
+        w = std::make_unique<DrivenWindow>();
+        QDir().mkpath("data/conf");
+        for (const Stored& s : kStored) ScratchFolder::put(s.file, s.before.toLatin1());
+    }
+    void cleanup() {
+        w.reset();
+        folder.reset();
+    }
+
+    void everyFaultOfEveryStoredFileThroughEveryCommand_data() {
+        QTest::addColumn<int>("faulty");  // index in kStored
+        QTest::addColumn<int>("faultIndex");
+        const std::pair<Fault, const char*> faults[] = {
+            {Fault::Damaged, "damaged"}, {Fault::Unreadable, "unreadable"}, {Fault::Folder, "a folder"},
+            {Fault::Fifo, "a FIFO"},     {Fault::Device, "a link to a device"},
+        };
+        for (int i : {0, 2, 9, 10, 11, 12})  // the pad, a note, the history, each settings file
+            for (const auto& [fault, name] : faults) QTest::addRow("%s is %s", kStored[i].file, name) << i << int(fault);
+    }
+    void everyFaultOfEveryStoredFileThroughEveryCommand() {
+        QFETCH(int, faulty);
+        QFETCH(int, faultIndex);
+        const auto fault = Fault(faultIndex);
+        const QString file = kStored[faulty].file;
+        const bool damaged = fault == Fault::Damaged;
+        const bool locked = !damaged;
+        switch (fault) {
+            case Fault::Damaged: ScratchFolder::put(file, kDamaged); break;
+            case Fault::Unreadable: QFile::setPermissions(file, {}); break;
+            case Fault::Folder:
+                QFile::remove(file);
+                QVERIFY(QDir().mkdir(file));
+                break;
+            case Fault::Fifo:
+                QFile::remove(file);
+                QCOMPARE(::mkfifo(file.toLocal8Bit(), 0600), 0);
+                break;
+            case Fault::Device:
+                QFile::remove(file);
+                QVERIFY(QFile::link("/dev/zero", file));
+                break;
+        }
+        const auto is = [&](const char* name) { return locked && file == name; };
+
+        // Start: one box for what happened to the file.
+        QVERIFY(w->startActive());
+        const char* reason = fault == Fault::Unreadable ? "Permission denied"
+                             : fault == Fault::Folder   ? "Is a directory"
+                                                        : "Not a regular file";
+        TextArea* area = w->area(kStored[faulty].area);
+        if (damaged) {
+            QCOMPARE(seen(), QStringList{damagedCopied(file, file + kCopySuffix)});
+            QCOMPARE(ScratchFolder::bytesOf(file + kCopySuffix), kDamaged);
+            QCOMPARE(DrivenWindow::text(area), kDamagedShown);
+        } else {
+            QCOMPARE(seen(), QStringList{"Cannot open file \"" + folder->pathOf(file) + "\". " + reason + "." +
+                                         kUnreadableAreas});
+            QVERIFY(area->text().empty());
+            QVERIFY(area->isReadOnly());
+            QCOMPARE(area->placeholderText(), kLockReason.arg(file));
+        }
+
+        // Typing into the pad and a note, the note to the history, Salvar on the notes page.
+        w->clickTab(0);
+        typeAtStart(w->area("Memo1"), "T");
+        w->clickTab(1);
+        typeAtStart(w->note(2), "T");
+        w->click("salvar_historico");
+        QCOMPARE(seen(), is("data/2.nfl")      ? QStringList{"Nenhuma anotação para salvar!"}
+                         : is("data/hist.nfl") ? QStringList{kLockReason.arg(file)}
+                                               : QStringList());
+        w->click("salvar");
+        QCOMPARE(seen(), is("data/2.nfl") ? QStringList{kLeftAlone.arg(file)} : QStringList());
+        QVERIFY(shown("panel_salvo"));
+
+        // The history unlocked, typed into and locked.
+        w->clickTab(2);
+        w->click("destravado");
+        if (is("data/hist.nfl")) {
+            QCOMPARE(seen(), QStringList{kLockReason.arg(file)});
+            QVERIFY(!shown("travado"));
+            QVERIFY(!shown("alerta_hist"));
+        } else {
+            typeAtStart(w->area("historico"), "T");
+            w->click("travado");
+            QCOMPARE(seen(), QStringList());
+        }
+        QVERIFY(w->area("historico")->isReadOnly());
+
+        // Settings: a path chosen, the divider typed into, the option checked, OK.
+        w->click("configuracoes");
+        w->dialogs->chosenFiles = {"c.txt"};
+        w->click("abrir_caminho");
+        QCOMPARE(seen(), is("data/conf/path.dat") ? QStringList{kLockReason.arg(file)} : QStringList());
+        typeAtStart(w->area("texto_divisor"), "T");
+        QTest::mouseClick(w->find<QCheckBox>("restaurar"), Qt::LeftButton, {}, QPoint(6, 8));
+        QTest::mouseClick(w->find<QToolButton>("ok_conf"), Qt::LeftButton);
+        QCOMPARE(seen(), is("data/conf/restore.dat") ? QStringList{kLeftAlone.arg(file)} : QStringList());
+        QVERIFY(!shown("panel_configuracoes"));
+        QVERIFY(w->find("Panel1")->isEnabled());
+        QCOMPARE(w->area("Memo1")->isReadOnly(), is("bkp_conversor.txt"));
+
+        // Close: never a question, since nothing failed; the locked file is named.
+        QVERIFY(w->form->close());
+        QCOMPARE(w->dialogs->questions, QStringList());
+        QStringList leftAlone;
+        if (is("bkp_conversor.txt") || is("data/2.nfl")) leftAlone << kLeftAlone.arg(file);
+        QCOMPARE(seen(), leftAlone);
+
+        // Every file as the session leaves it.
+        for (int i = 0; i < int(std::size(kStored)); ++i) {
+            const QString name = kStored[i].file;
+            if (i == faulty && locked) continue;
+            QString text = i == faulty ? kDamagedShown : kStored[i].before;
+            if (name == "data/hist.nfl" && !is("data/2.nfl")) {
+                appendLine(text, QString(71, '_') + '\r');
+                appendLine(text, kStamp);
+                appendLine(text, "T" + (faulty == 2 ? kDamagedShown : kStored[2].before));
+            }
+            if (name == "bkp_conversor.txt" || name == "data/2.nfl" || name == "data/hist.nfl" ||
+                name == "data/conf/split.dat")
+                text = "T" + text;
+            if (name == "data/conf/path.dat") text = "c.txt";
+            if (name == "data/conf/restore.dat") text = "s";
+            QCOMPARE(ScratchFolder::bytesOf(name), storedForm(text));
+        }
+        struct stat st {};
+        QCOMPARE(::lstat(file.toLocal8Bit(), &st), 0);
+        switch (fault) {
+            case Fault::Damaged: QCOMPARE(ScratchFolder::bytesOf(file + kCopySuffix), kDamaged); break;
+            case Fault::Unreadable:
+                QFile::setPermissions(file, QFile::ReadOwner);
+                QCOMPARE(ScratchFolder::bytesOf(file), kStored[faulty].before.toLatin1());
+                break;
+            case Fault::Folder: QVERIFY(S_ISDIR(st.st_mode)); break;
+            case Fault::Fifo: QVERIFY(S_ISFIFO(st.st_mode)); break;
+            case Fault::Device: QCOMPARE(QFile::symLinkTarget(file), QString("/dev/zero")); break;
+        }
+        const QStringList left = ScratchFolder::entries().filter(QRegularExpression("\\.tmp$|danificado"));
+        QCOMPARE(left, damaged ? QStringList{file + kCopySuffix} : QStringList());
+    }
+
+private:
+    bool shown(const char* name) const { return !w->find(name)->isHidden(); }
+};
+
+QUILLMARK_WINDOW_TEST_MAIN(StoredFileFaultsTest)
+#include "stored_file_faults_test.moc"
