@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QToolButton>
 
 #include "../ui/stored_file_texts.h"
@@ -224,6 +226,115 @@ private slots:
         }
         const QStringList left = ScratchFolder::entries().filter(QRegularExpression("\\.tmp$|danificado"));
         QCOMPARE(left, damaged ? QStringList{file + kCopySuffix} : QStringList());
+    }
+
+    // Every command that could change a locked area, make it editable or write its file: none
+    // does, each says why where it refuses, and the window goes on.
+    void noCommandChangesOrWritesALockedArea_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QStringList>("boxes");
+        const QString pad = "bkp_conversor.txt", note = "data/3.nfl";
+        const QStringList none, refused{kLockReason.arg(note)}, padRefused{kLockReason.arg(pad)};
+        int i = 0;
+        QTest::newRow("typing into the note") << note << i++ << none;
+        QTest::newRow("paste into the note") << note << i++ << refused;
+        QTest::newRow("divider into the note") << note << i++ << refused;
+        QTest::newRow("topic into the note") << note << i++ << refused;
+        QTest::newRow("clear the note") << note << i++ << none;  // nothing to change
+        QTest::newRow("cut from the note") << note << i++ << QStringList{"Não há texto para recortar!"};
+        QTest::newRow("the editor on the note, typed into, Salvar")
+            << note << i++ << QStringList{kLeftAlone.arg(note)};
+        QTest::newRow("the editor's switcher to the note and back") << note << i++ << none;
+        QTest::newRow("divider into the editor on the note") << note << i++ << refused;
+        QTest::newRow("Sair with the editor on the note")
+            << note << i++ << QStringList{kLeftAlone.arg(note)};
+        QTest::newRow("open a file into the pad") << pad << i++ << padRefused;
+        QTest::newRow("save the pad to a file") << pad << i++ << padRefused;
+        QTest::newRow("paste into the pad") << pad << i++ << padRefused;
+        QTest::newRow("upper case of the pad") << pad << i++ << none;
+        QTest::newRow("settings OK with the pad locked") << pad << i++ << none;
+    }
+    void noCommandChangesOrWritesALockedArea() {
+        QFETCH(QString, file);
+        QFETCH(int, command);
+        QFETCH(QStringList, boxes);
+        QFile::setPermissions(file, {});
+        QVERIFY(w->startActive());
+        seen();
+        TextArea* locked = file == "data/3.nfl" ? w->note(3) : w->area("Memo1");
+        TextArea* editor = w->area("anotacao_max");
+        ScratchFolder::put("in.txt", "opened");
+        QApplication::clipboard()->setText("clip");
+        const std::function<void()> commands[] = {
+            [&] { typeAtStart(locked, "x"); },
+            [&] { w->clickArea(locked), w->click("colar"); },
+            [&] { w->clickArea(locked), w->click("divide"); },
+            [&] { w->clickArea(locked), w->click("topico"); },
+            [&] { w->clickArea(locked), w->click("limpar"); },
+            [&] { w->clickArea(locked), w->click("recortar"); },
+            [&] {
+                w->doubleClickArea(locked);
+                QVERIFY(editor->isReadOnly());
+                QCOMPARE(editor->placeholderText(), kLockReason.arg(file));
+                typeAtStart(editor, "x");
+                w->click("salvar");
+                w->doubleClickArea(editor);  // closes the editor, writing it back
+            },
+            [&] {
+                w->doubleClickArea(w->note(1));
+                typeAtStart(editor, "x");
+                w->click("a3");
+                QVERIFY(editor->isReadOnly());
+                QVERIFY(editor->text().empty());
+                w->click("a1");
+                QVERIFY(!editor->isReadOnly());
+                QCOMPARE(DrivenWindow::text(editor), QString("xnote 1"));
+            },
+            [&] {
+                w->doubleClickArea(locked);
+                w->click("divide");
+            },
+            [&] {
+                w->doubleClickArea(locked);
+                w->click("sair");
+                QVERIFY(!w->form->isVisible());
+            },
+            [&] {
+                w->clickTab(0);
+                w->dialogs->openedFiles = {folder->pathOf("in.txt")};
+                w->doubleClickArea(locked);
+            },
+            [&] {
+                w->clickTab(0);
+                w->click("salvar");
+                QVERIFY(!QFile::exists("texto.txt"));
+            },
+            [&] {
+                w->clickTab(0);
+                w->click("colar");
+            },
+            [&] {
+                w->clickTab(0);
+                w->click("maiusculo");
+            },
+            [&] {
+                w->click("configuracoes");
+                QTest::mouseClick(w->find<QToolButton>("ok_conf"), Qt::LeftButton);
+                QVERIFY(w->find("Panel1")->isEnabled());
+            },
+        };
+        commands[command]();
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(seen(), boxes);
+        QVERIFY(locked->text().empty());
+        QVERIFY(locked->isReadOnly());
+        QCOMPARE(locked->placeholderText(), kLockReason.arg(file));
+
+        w->form->close();
+        QFile::setPermissions(file, QFile::ReadOwner);
+        QCOMPARE(ScratchFolder::bytesOf(file), QByteArray(file == "data/3.nfl" ? "note 3" : "pad"));
+        QCOMPARE(ScratchFolder::bytesOf("data/1.nfl"), QByteArray(command == 7 ? "xnote 1" : "note 1"));
     }
 
 private:
