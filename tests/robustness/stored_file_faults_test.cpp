@@ -337,6 +337,70 @@ private slots:
         QCOMPARE(ScratchFolder::bytesOf("data/1.nfl"), QByteArray(command == 7 ? "xnote 1" : "note 1"));
     }
 
+    // The areas start as if their files were missing; writes there fail as usual; leaving works.
+    void dataThatIsNotAFolderIsSaidOnceAndLeavingStillWorks_data() {
+        QTest::addColumn<QString>("notAFolder");
+        QTest::newRow("data") << "data";
+        QTest::newRow("data/conf") << "data/conf";
+    }
+    void dataThatIsNotAFolderIsSaidOnceAndLeavingStillWorks() {
+        QFETCH(QString, notAFolder);
+        QVERIFY(QDir(notAFolder).removeRecursively());
+        ScratchFolder::put(notAFolder, "a file");
+        QVERIFY(w->start());
+        QCOMPARE(seen(), QStringList{"\"" + folder->pathOf(notAFolder) +
+                                     "\" não é uma pasta, e é nela que o Quillmark guarda o que você escreve. Nada "
+                                     "foi lido de lá, e salvar o que vai lá não será possível. Renomeie ou mova \"" +
+                                     folder->pathOf(notAFolder) + "\" e abra o Quillmark de novo."});
+        const bool notes = notAFolder == "data";
+        for (int n = 1; n <= 8; ++n) {
+            QCOMPARE(w->note(n)->text().empty(), notes);
+            QVERIFY(!w->note(n)->isReadOnly());
+        }
+        QCOMPARE(DrivenWindow::text(w->area("Memo1")), QString("pad"));
+        QCOMPARE(DrivenWindow::text(w->area("texto_divisor")), QString());
+
+        w->click("configuracoes");
+        QTest::mouseClick(w->find<QToolButton>("ok_conf"), Qt::LeftButton);
+        const QString conf = folder->pathOf("data/conf/restore.dat");
+        QCOMPARE(seen(), QStringList{"Cannot create file \"" + conf + "\". Not a directory."});
+        QVERIFY(w->find("Panel1")->isEnabled());
+
+        w->area("Memo1")->setText(u"new pad");
+        w->dialogs->answers = {false, true};
+        QCOMPARE(w->form->close(), !notes);
+        if (notes) {
+            QStringList failed;
+            for (int n = 1; n <= 8; ++n)
+                failed << "Cannot create file \"" + folder->pathOf(QString("data/%1.nfl").arg(n)) + "\". Not a directory.";
+            QCOMPARE(seen(), QStringList{failed.join('\n')});
+            QCOMPARE(w->dialogs->questions.size(), 1);
+            QVERIFY(w->form->close());  // "Sim"
+        }
+        QVERIFY(!w->form->isVisible());
+        QCOMPARE(ScratchFolder::bytesOf("bkp_conversor.txt"), QByteArray("new pad"));
+        QCOMPARE(ScratchFolder::bytesOf(notAFolder), QByteArray("a file"));
+    }
+
+    // Choosing a FIFO or a device in the pad's open dialog is refused at once; the pad keeps its text.
+    void padOpensOnlyRegularFiles_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a device") << "/dev/zero";
+    }
+    void padOpensOnlyRegularFiles() {
+        QFETCH(QString, chosen);
+        QCOMPARE(::mkfifo("fifo", 0600), 0);
+        QVERIFY(w->startActive());
+        w->clickTab(0);
+        w->dialogs->openedFiles = {chosen};
+        w->doubleClickArea(w->area("Memo1"));
+        const QString full = chosen.startsWith('/') ? chosen : folder->pathOf(chosen);
+        QCOMPARE(w->dialogs->errors, QStringList{"Cannot open file \"" + full + "\". Not a regular file."});
+        QCOMPARE(DrivenWindow::text(w->area("Memo1")), QString("pad"));
+        QVERIFY(!w->area("Memo1")->isReadOnly());
+    }
+
 private:
     bool shown(const char* name) const { return !w->find(name)->isHidden(); }
 };

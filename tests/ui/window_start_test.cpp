@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -120,6 +122,34 @@ private slots:
         window->regional.shortDatePattern = pattern.toStdU16String();
         QVERIFY(window->start());
         QCOMPARE(window->form->windowTitle(), caption);
+    }
+
+    // The real question box: Enter keeps the window and the text.
+    void leavingAnywayIsAnsweredNaoByEnter_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("a click on Sim") << 0 << true;
+    }
+    void leavingAnywayIsAnsweredNaoByEnter() {
+        QFETCH(int, key);
+        QFETCH(bool, answer);
+        QWidget parent;
+        parent.show();
+        QString defaultText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            if (key != 0)
+                QTest::keyClick(box, Qt::Key(key));
+            else
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            if (box->isVisible()) box->done(-1);  // never left open
+        });
+        QCOMPARE(SystemDialogs().question(&parent, "Sair?"), answer);
+        QCOMPARE(defaultText.remove('&'), QString("Não"));
     }
 
     void unwritableWorkingDirectoryKeepsTheWindowUntilTheUserLeaves() {
