@@ -41,7 +41,8 @@ QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), 
 // Where the original bytes of a damaged file are kept: beside it, named for what it is and when,
 // never over an earlier copy.
 std::string damagedCopyName(std::string_view path, const QDateTime& now) {
-    const std::string stem = std::string(path) + ".danificado-" + now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    const std::string stem =
+        std::string(path) + ".danificado-" + now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
     std::string name = stem;
     std::error_code ec;
     for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(name, ec)); ++n)
@@ -109,9 +110,9 @@ void TForm1::reportFolderInTheWay() {
     // "data" first: when it is a file, "data/conf" cannot be a folder either.
     for (const std::string_view folder : {storage::kDataFolder, storage::kSettingsFolder}) {
         if (!notAFolder(folder)) continue;
-        message(QStringLiteral("\"%1\" não é uma pasta, e é nela que o Quillmark guarda o que você escreve. "
-                               "Nada foi lido de lá, e salvar o que vai lá não será possível. Renomeie ou "
-                               "mova \"%1\" e abra o Quillmark de novo.")
+        message(QStringLiteral("O Quillmark guarda o que você escreve na pasta \"%1\", mas já existe ali algo "
+                               "que não é uma pasta. Nada foi lido de lá, e o que for salvo lá não poderá ser "
+                               "gravado. Renomeie ou mova \"%1\" e abra o Quillmark de novo.")
                     .arg(QString::fromStdString(storage::fullPath(folder))));
         return;
     }

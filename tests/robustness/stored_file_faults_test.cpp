@@ -103,7 +103,8 @@ private slots:
             {Fault::Fifo, "a FIFO"},     {Fault::Device, "a link to a device"},
         };
         for (int i : {0, 2, 9, 10, 11, 12})  // the pad, a note, the history, each settings file
-            for (const auto& [fault, name] : faults) QTest::addRow("%s is %s", kStored[i].file, name) << i << int(fault);
+            for (const auto& [fault, name] : faults)
+                QTest::addRow("%s is %s", kStored[i].file, name) << i << int(fault);
     }
     void everyFaultOfEveryStoredFileThroughEveryCommand() {
         QFETCH(int, faulty);
@@ -348,10 +349,11 @@ private slots:
         QVERIFY(QDir(notAFolder).removeRecursively());
         ScratchFolder::put(notAFolder, "a file");
         QVERIFY(w->start());
-        QCOMPARE(seen(), QStringList{"\"" + folder->pathOf(notAFolder) +
-                                     "\" não é uma pasta, e é nela que o Quillmark guarda o que você escreve. Nada "
-                                     "foi lido de lá, e salvar o que vai lá não será possível. Renomeie ou mova \"" +
-                                     folder->pathOf(notAFolder) + "\" e abra o Quillmark de novo."});
+        const QString full = folder->pathOf(notAFolder);
+        QCOMPARE(seen(), QStringList{"O Quillmark guarda o que você escreve na pasta \"" + full +
+                                     "\", mas já existe ali algo que não é uma pasta. Nada foi lido de lá, e o que "
+                                     "for salvo lá não poderá ser gravado. Renomeie ou mova \"" + full +
+                                     "\" e abra o Quillmark de novo."});
         const bool notes = notAFolder == "data";
         for (int n = 1; n <= 8; ++n) {
             QCOMPARE(w->note(n)->text().empty(), notes);
@@ -372,7 +374,8 @@ private slots:
         if (notes) {
             QStringList failed;
             for (int n = 1; n <= 8; ++n)
-                failed << "Cannot create file \"" + folder->pathOf(QString("data/%1.nfl").arg(n)) + "\". Not a directory.";
+                failed << "Cannot create file \"" + folder->pathOf(QString("data/%1.nfl").arg(n)) +
+                              "\". Not a directory.";
             QCOMPARE(seen(), QStringList{failed.join('\n')});
             QCOMPARE(w->dialogs->questions.size(), 1);
             QVERIFY(w->form->close());  // "Sim"
