@@ -131,6 +131,40 @@ private slots:
         }
         const auto is = [&](const char* name) { return locked && file == name; };
 
+        // Every file after each step: its bytes as they were until the step that writes it, then
+        // the stored form of its area's text. The locked file is looked at once at the end.
+        enum Step { Started, SentToHistory, SavedNotes, LockedHistory, SettingsOk, Closed };
+        const auto checkFiles = [&](Step step) {
+            for (int i = 0; i < int(std::size(kStored)); ++i) {
+                const QString name = kStored[i].file;
+                if (i == faulty && locked) continue;
+                const QString start = i == faulty ? kDamagedShown : kStored[i].before;
+                const QByteArray original = i == faulty ? kDamaged : kStored[i].before.toLatin1();
+                QString text = start;
+                Step writtenAt = Closed;
+                if (name == "data/hist.nfl") {
+                    if (!is("data/2.nfl")) {
+                        appendLine(text, QString(71, '_') + '\r');
+                        appendLine(text, kStamp);
+                        appendLine(text, "T" + (faulty == 2 ? kDamagedShown : kStored[2].before));
+                    }
+                    if (step >= LockedHistory) text = "T" + text;
+                    writtenAt = is("data/2.nfl") ? LockedHistory : SentToHistory;
+                } else if (name.startsWith("data/") && name.endsWith(".nfl")) {
+                    if (name == "data/2.nfl") text = "T" + text;
+                    writtenAt = SavedNotes;
+                } else if (name.startsWith("data/conf/")) {
+                    text = name.endsWith("split.dat") ? "T" + text : name.endsWith("path.dat") ? "c.txt" : "s";
+                    writtenAt = SettingsOk;
+                } else {
+                    text = "T" + text;  // the pad, written on close only
+                }
+                QVERIFY2(ScratchFolder::bytesOf(name) == (step >= writtenAt ? storedForm(text) : original),
+                         qPrintable(name + " after step " + QString::number(step) + ": " +
+                                    ScratchFolder::bytesOf(name).toPercentEncoding()));
+            }
+        };
+
         // Start: one box for what happened to the file.
         QVERIFY(w->startActive());
         const char* reason = fault == Fault::Unreadable ? "Permission denied"
@@ -148,6 +182,7 @@ private slots:
             QVERIFY(area->isReadOnly());
             QCOMPARE(area->placeholderText(), kLockReason.arg(file));
         }
+        checkFiles(Started);
 
         // Typing into the pad and a note, the note to the history, Salvar on the notes page.
         w->clickTab(0);
@@ -158,9 +193,11 @@ private slots:
         QCOMPARE(seen(), is("data/2.nfl")      ? QStringList{"Nenhuma anotação para salvar!"}
                          : is("data/hist.nfl") ? QStringList{kLockReason.arg(file)}
                                                : QStringList());
+        checkFiles(SentToHistory);
         w->click("salvar");
         QCOMPARE(seen(), is("data/2.nfl") ? QStringList{kLeftAlone.arg(file)} : QStringList());
         QVERIFY(shown("panel_salvo"));
+        checkFiles(SavedNotes);
 
         // The history unlocked, typed into and locked.
         w->clickTab(2);
@@ -175,6 +212,7 @@ private slots:
             QCOMPARE(seen(), QStringList());
         }
         QVERIFY(w->area("historico")->isReadOnly());
+        checkFiles(LockedHistory);
 
         // Settings: a path chosen, the divider typed into, the option checked, OK.
         w->click("configuracoes");
@@ -188,6 +226,7 @@ private slots:
         QVERIFY(!shown("panel_configuracoes"));
         QVERIFY(w->find("Panel1")->isEnabled());
         QCOMPARE(w->area("Memo1")->isReadOnly(), is("bkp_conversor.txt"));
+        checkFiles(SettingsOk);
 
         // Close: never a question, since nothing failed; the locked file is named.
         QVERIFY(w->form->close());
@@ -195,24 +234,8 @@ private slots:
         QStringList leftAlone;
         if (is("bkp_conversor.txt") || is("data/2.nfl")) leftAlone << kLeftAlone.arg(file);
         QCOMPARE(seen(), leftAlone);
+        checkFiles(Closed);
 
-        // Every file as the session leaves it.
-        for (int i = 0; i < int(std::size(kStored)); ++i) {
-            const QString name = kStored[i].file;
-            if (i == faulty && locked) continue;
-            QString text = i == faulty ? kDamagedShown : kStored[i].before;
-            if (name == "data/hist.nfl" && !is("data/2.nfl")) {
-                appendLine(text, QString(71, '_') + '\r');
-                appendLine(text, kStamp);
-                appendLine(text, "T" + (faulty == 2 ? kDamagedShown : kStored[2].before));
-            }
-            if (name == "bkp_conversor.txt" || name == "data/2.nfl" || name == "data/hist.nfl" ||
-                name == "data/conf/split.dat")
-                text = "T" + text;
-            if (name == "data/conf/path.dat") text = "c.txt";
-            if (name == "data/conf/restore.dat") text = "s";
-            QCOMPARE(ScratchFolder::bytesOf(name), storedForm(text));
-        }
         struct stat st {};
         QCOMPARE(::lstat(file.toLocal8Bit(), &st), 0);
         switch (fault) {
