@@ -24,6 +24,10 @@ bool appendAnsiExact(std::u16string_view text, std::string& out);
 // The system's text for an error code of the functions below.
 std::string systemErrorText(int code);
 
+// The code of a read refused because the path names something other than a regular file (a
+// FIFO, a device): reading such a thing may wait for ever or never end.
+inline constexpr int kNotARegularFile = -1;
+
 // A failed system call: the step it failed at and the system's error code.
 struct SystemError {
     enum class Step { Open, Create, Write, Replace };
@@ -31,7 +35,8 @@ struct SystemError {
     int code;
 };
 
-// Reads a file, opened so that no other program may write it meanwhile, piece by piece:
+// Reads a regular file (or a link to one), opened without waiting for anything and so that no
+// other program may write it meanwhile, piece by piece:
 // `sized` learns the file's size before the first piece, `piece` takes every piece in order
 // (each at most kReadPiece bytes). False, with nothing handed on, when the file is larger than
 // maxBytes; a file that grows past it while being read is false too, after some pieces. Throws

@@ -111,19 +111,30 @@ std::optional<std::string> encodeAnsiExact(std::u16string_view text) {
 
 bool appendAnsiExact(std::u16string_view text, std::string& out) { return storage::appendWindows1252Bytes(text, out); }
 
-std::string systemErrorText(int code) { return std::system_category().message(code); }
+std::string systemErrorText(int code) {
+    if (code == kNotARegularFile) return "Not a regular file";
+    return std::system_category().message(code);
+}
 
 bool readFileInPieces(const fs::path& path, std::size_t maxBytes, const std::function<void(std::size_t)>& sized,
                       const std::function<void(std::string_view)>& piece) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO would block the open (and a device might be touched by it): only a regular file is
+    // opened, without blocking, and checked again once open in case it was swapped meanwhile.
+    const auto refuseAllButRegular = [](const struct stat& st) {
+        if (S_ISDIR(st.st_mode)) fail(SystemError::Step::Open, EISDIR);
+        if (!S_ISREG(st.st_mode)) fail(SystemError::Step::Open, kNotARegularFile);
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) fail(SystemError::Step::Open, errno);
+    refuseAllButRegular(st);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) fail(SystemError::Step::Open, errno);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
     if (::fstat(fd, &st) != 0) fail(SystemError::Step::Open, errno);
-    if (S_ISDIR(st.st_mode)) fail(SystemError::Step::Open, EISDIR);
+    refuseAllButRegular(st);
     if (static_cast<std::size_t>(st.st_size) > maxBytes) return false;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 

@@ -307,6 +307,7 @@ bool appendAnsiExact(std::u16string_view text, std::string& out) {
 }
 
 std::string systemErrorText(int code) {
+    if (code == kNotARegularFile) return "Not a regular file";
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -325,6 +326,8 @@ bool readFileInPieces(const fs::path& path, std::size_t maxBytes, const std::fun
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) fail(SystemError::Step::Open, GetLastError());
+    // A pipe or a device (CON, COM1) may make a read wait for ever or never end.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) fail(SystemError::Step::Open, kNotARegularFile);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) fail(SystemError::Step::Open, GetLastError());
     if (std::uint64_t(size.QuadPart) > maxBytes) return false;

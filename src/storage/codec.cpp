@@ -245,8 +245,7 @@ std::size_t TextDecoder::decodeKnown(std::string_view bytes, bool last) {
             const ByteOrder order = kind_ == Kind::Utf16BigEndian ? ByteOrder::BigEndian : ByteOrder::LittleEndian;
             const std::size_t used = appendUtf16(bytes, order, text_);
             if (!last) return used;
-            if (used != bytes.size()) replaced_ = true;  // the odd last byte is dropped
-            return bytes.size();
+            return bytes.size();  // an odd last byte is ignored, as the format says: nothing is replaced
         }
         case Kind::Ansi:
         case Kind::Unknown:

@@ -181,11 +181,13 @@ void TextArea::setText(std::u16string text) {
 
 void TextArea::setRewrittenText(std::u16string text) {
     if (text == model_) return;
+    refuseIfLocked();
     checkCapacity(text.size());
     replaceAll(std::move(text));
 }
 
 void TextArea::appendLine(std::u16string_view line) {
+    refuseIfLocked();
     std::u16string s(line);
     std::replace(s.begin(), s.end(), u'\0', kReplacement);
     checkCapacity(model_.size() + s.size() + 2);
@@ -195,6 +197,7 @@ void TextArea::appendLine(std::u16string_view line) {
 }
 
 void TextArea::appendLinesOf(const TextArea& other) {
+    refuseIfLocked();
     const std::size_t from = model_.size();
     text::appendLinesOf(model_, other.text());
     if (model_.size() > kCapacity) {
@@ -205,6 +208,7 @@ void TextArea::appendLinesOf(const TextArea& other) {
 }
 
 void TextArea::cutToClipboard() {
+    refuseIfLocked();
     ensureView();
     QTextCursor cursor = textCursor();
     if (!cursor.hasSelection()) return;
@@ -215,6 +219,7 @@ void TextArea::cutToClipboard() {
 }
 
 void TextArea::pasteFromClipboard() {
+    refuseIfLocked();
     ensureView();
     insertFromMimeData(QApplication::clipboard()->mimeData());
 }
@@ -248,10 +253,12 @@ std::size_t TextArea::startOfLine(std::size_t line) const {
 }
 
 bool TextArea::loadFromFile(const std::filesystem::path& path) {
+    refuseIfLocked();  // before the file is read: nothing to report about a file never used
     return setLoaded(storage::readTextFileChecked(path, kMaxFileBytes));
 }
 
 bool TextArea::setLoaded(storage::DecodedText decoded) {
+    refuseIfLocked();
     // The decoder has looked at every break already (it never leaves a U+0000 either).
     if (decoded.onlyCrLfBreaks)
         setRewrittenText(std::move(decoded.text));
@@ -261,8 +268,21 @@ bool TextArea::setLoaded(storage::DecodedText decoded) {
 }
 
 void TextArea::saveToFile(const std::filesystem::path& path) const {
+    refuseIfLocked();
     storage::writeTextFile(path, model_);
 }
+
+void TextArea::lockForRun(const QString& why) {
+    lockReason_ = why;
+    QPlainTextEdit::setReadOnly(true);
+    setPlaceholderText(why);
+}
+
+void TextArea::refuseIfLocked() const {
+    if (locked()) throw LockedAreaError(lockReason_.toStdString());
+}
+
+void TextArea::setReadOnly(bool readOnly) { QPlainTextEdit::setReadOnly(readOnly || locked()); }
 
 void TextArea::setSelection(std::size_t start, std::size_t length) {
     ensureView();

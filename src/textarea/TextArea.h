@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@
 #include "storage/codec.h"
 
 namespace quillmark {
+
+// A change or a save refused because the area is locked; its text says why.
+class LockedAreaError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class TextArea : public QPlainTextEdit {
     Q_OBJECT
@@ -60,6 +67,17 @@ public:
     // The most characters the user's own input (keys, paste, drop, input method) can bring the
     // text to; the program's operations are not limited by it. 0: only kCapacity.
     void setTypingLimit(std::size_t characters) { typingLimit_ = characters; }
+    // Locks the area for the rest of the run, as when its file could not be read and must never
+    // be written over: it stays read-only whatever asks otherwise, shows `why` while empty, and
+    // refuses with LockedAreaError every change of its text by the program (set text to another
+    // text, append, cut, paste, load) and every save. There is no unlock.
+    void lockForRun(const QString& why);
+    bool locked() const { return !lockReason_.isEmpty(); }
+    const QString& lockReason() const { return lockReason_; }
+    // Throws LockedAreaError when locked.
+    void refuseIfLocked() const;
+    // Hides QPlainTextEdit::setReadOnly: a locked area stays read-only.
+    void setReadOnly(bool readOnly);
 
     // Whether the view shows the whole model; false while a hidden area waits to be shown and
     // while a large view is being built.
@@ -147,6 +165,7 @@ private:
     std::size_t shown_ = 0;
     std::size_t typingLimit_ = 0;
     QTimer* builder_ = nullptr;  // builds the next piece once pending events are handled
+    QString lockReason_;         // empty unless locked
 };
 
 }  // namespace quillmark

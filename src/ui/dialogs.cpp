@@ -10,8 +10,10 @@ namespace quillmark {
 namespace {
 
 QMessageBox::StandardButton box(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                QMessageBox::StandardButtons buttons) {
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
     QMessageBox box(icon, QApplication::applicationName(), text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
 }
 
@@ -40,7 +42,8 @@ void SystemDialogs::error(QWidget* parent, const QString& text) {
 }
 
 bool SystemDialogs::question(QWidget* parent, const QString& text) {
-    return box(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
+    // Enter, or a careless click on the default, must not be what throws something away.
+    return box(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
 

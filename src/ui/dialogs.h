@@ -16,7 +16,7 @@ public:
     virtual void message(QWidget* parent, const QString& text) = 0;
     // The same with the error icon, for an error that ended a command.
     virtual void error(QWidget* parent, const QString& text) = 0;
-    // A question answered "Sim" (true) or "Não" (false).
+    // A question answered "Sim" (true) or "Não" (false); "Não" is the default, which Enter gives.
     virtual bool question(QWidget* parent, const QString& text) = 0;
     // The plain open-file dialog, on `initial`: an existing file or a new name; empty if
     // cancelled. The working directory is as it was afterwards.

@@ -34,7 +34,11 @@ void TForm1::connectEditing() {
     connect(timer_salvo, &QTimer::timeout, this, [this] { guarded([this] { timer_salvoTimer(); }); });
 }
 
-TextArea* TForm1::target() const { return editorInFront() ? anotacao_max : area_ativa; }
+TextArea* TForm1::target() const {
+    if (!editorInFront()) return area_ativa;
+    nota_maximizada->refuseIfLocked();  // the editor shows a locked note: nothing may change it
+    return anotacao_max;
+}
 
 void TForm1::limparClick() { target()->setText(u""); }
 
@@ -69,9 +73,14 @@ void TForm1::topicoClick() { target()->appendLine(kTopicMarker); }
 void TForm1::salvarClick() {
     if (editorInFront()) writeBack();
     if (PageControl1->currentIndex() != 0) {
-        for (int n = 1; n <= 8; ++n) saveArea(anotacao[n], storage::noteFile(n));
-        if (!timer_salvo->isActive()) timer_salvo->start();  // a running timer keeps its tick
-        panel_salvo->show();
+        std::vector<AreaFile> notes;
+        for (int n = 1; n <= 8; ++n) notes.push_back({anotacao[n], storage::noteFile(n)});
+        const WriteReport report = saveAreas(notes);  // every note is tried: one that fails stops no other
+        if (report.failed.isEmpty()) {
+            if (!timer_salvo->isActive()) timer_salvo->start();  // a running timer keeps its tick
+            panel_salvo->show();
+        }
+        showReport(report);
         return;
     }
     const std::u16string& path = caminho_salvar->text();

@@ -3,11 +3,12 @@
 // holds the start-up and close routines).
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/regional.h"
@@ -77,13 +78,29 @@ private:
     void createPositionPanel();
     void createChrome();
 
-    // Start-up and close.
+    // Start-up and close, and the writing of several stored files at once.
+    struct AreaFile {
+        TextArea* area;
+        std::string path;
+    };
+    // What a command that writes several files could not do, one line per file: the files it
+    // failed to write, and those it left alone because their areas are locked.
+    struct WriteReport {
+        QStringList failed;
+        QStringList leftAlone;
+    };
     void FormActivate();
-    void FormClose();
+    WriteReport FormClose();
+    std::vector<AreaFile> closeFiles() const;
+    void reportFolderInTheWay();
     void loadStoredFiles();
-    bool loadStoredFile(TextArea* target, std::string_view path);
+    storage::DecodedText readStoredFile(std::string_view path);
+    // Copies a damaged file's bytes beside it and says so in a line; throws when it cannot.
+    QString keepDamagedCopy(std::string_view path);
     void saveArea(TextArea* area, std::string_view path);
-    void checkWritable(const TextArea* area, std::string_view path) const;
+    // Tries every file, skipping the locked areas.
+    WriteReport saveAreas(const std::vector<AreaFile>& files);
+    void showReport(const WriteReport& report);  // one box, if there is anything to say
     void saveOnSessionEnd();
 
     // Pages and the maximized editor.
@@ -107,6 +124,7 @@ private:
     void clareia_botoes();
     void aClick(int n);
     void anotacao_maxDblClick();
+    void showInEditor(TextArea* note);  // the editor takes the note's text and lock
     void setNotesReachable(bool reachable);
 
     // The history log.
@@ -143,7 +161,7 @@ private:
 
     // Editing commands, save and exit.
     void connectEditing();
-    TextArea* target() const;  // the editor when it is in front, else area_ativa
+    TextArea* target() const;  // the editor when it is in front, else area_ativa; refuses a locked note
     void limparClick();
     void colarClick();
     void recortarClick();
@@ -166,8 +184,6 @@ private:
     platform::RegionalSettings regional_;
     bool started_ = false;
     QString lastChosenPath_;  // the save-path dialog opens on it
-    // Areas whose file could not be read at start: their files are never written in this run.
-    std::set<const TextArea*> unreadable_;
     // The files that may be large, read while the window is built; taken by the start-up routine.
     std::vector<std::unique_ptr<storage::ReadAhead>> readAhead_;
 

@@ -28,7 +28,7 @@ void TForm1::salvar_historicoClick() {
     if (area_ativa == ultima_no_historico)
         return message(QStringLiteral(
             "Esta anotação foi a última a ser salva, portanto não será salva novamente."));
-    checkWritable(historico, storage::kHistoryFile);  // before anything is appended
+    historico->refuseIfLocked();  // before anything is appended
     // One reading of the clock: the date and the time of the stamp belong to the same moment.
     const QDateTime now = collaborators_.clock->now();
     const std::u16string stamp = platform::formatStamp({now.date().year(), now.date().month(), now.date().day()},
@@ -44,6 +44,7 @@ void TForm1::salvar_historicoClick() {
 }
 
 void TForm1::destravadoClick() {
+    historico->refuseIfLocked();  // a history that could not be read is never edited nor written
     historico->setReadOnly(false);
     travado->show();
     destravado->hide();

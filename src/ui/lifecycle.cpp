@@ -1,8 +1,11 @@
 // TForm1: the start-up routine, which creates the folders and loads every stored file, and the
-// close routine, which writes the pad and the eight notes back.
+// close routine, which writes the pad and the eight notes back. A stored file that decodes only
+// with replacements is first copied aside and then loaded as any other; one that cannot be read
+// at all locks its area for the run (TextArea::lockForRun), and every write skips it.
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QSystemTrayIcon>
 #include <QScreen>
@@ -15,6 +18,7 @@
 
 #include "storage/data_folder.h"
 #include "storage/errors.h"
+#include "storage/text_file.h"
 #include "textarea/TextArea.h"
 #include "ui/clock.h"
 #include "ui/dialogs.h"
@@ -33,6 +37,33 @@ bool storedFileExists(std::string_view path) {
 }
 
 QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// Where the original bytes of a damaged file are kept: beside it, named for what it is and when,
+// never over an earlier copy.
+std::string damagedCopyName(std::string_view path, const QDateTime& now) {
+    const std::string stem =
+        std::string(path) + ".danificado-" + now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    std::string name = stem;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(name, ec)); ++n)
+        name = stem + "-" + std::to_string(n);
+    return name;
+}
+
+// Whether something that is not a folder stands where a folder of stored files belongs.
+bool notAFolder(std::string_view folder) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(std::filesystem::path(folder), ec);
+    return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// Whether a stored file's folder is in fact something else: the file is then as missing as it
+// can be.
+bool folderInTheWay(std::string_view path) {
+    for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+        if (notAFolder(path.substr(0, slash))) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -67,6 +98,7 @@ void TForm1::FormActivate() {
     storage::ensureFolder(storage::kDataFolder);
     if (!storage::folderExists(storage::kSettingsFolder) && storage::ensureFolder(storage::kSettingsFolder))
         collaborators_.dialogs->message(this, QStringLiteral("Pastas de instalação criadas com sucesso!"));
+    reportFolderInTheWay();
 
     storage::removeStaleTemporaryFiles();
     loadStoredFiles();
@@ -74,72 +106,117 @@ void TForm1::FormActivate() {
     botoes_anotacoes->hide();
 }
 
+void TForm1::reportFolderInTheWay() {
+    // "data" first: when it is a file, "data/conf" cannot be a folder either.
+    for (const std::string_view folder : {storage::kDataFolder, storage::kSettingsFolder}) {
+        if (!notAFolder(folder)) continue;
+        message(QStringLiteral("O Quillmark guarda o que você escreve na pasta \"%1\", mas já existe ali algo "
+                               "que não é uma pasta. Nada foi lido de lá, e o que for salvo lá não poderá ser "
+                               "gravado. Renomeie ou mova \"%1\" e abra o Quillmark de novo.")
+                    .arg(QString::fromStdString(storage::fullPath(folder))));
+        return;
+    }
+}
+
 void TForm1::loadStoredFiles() {
+    QStringList unreadable;  // the errors, one line each
+    QStringList copied;      // the damaged files and where their bytes are kept
     for (const storage::StoredFile& file : storage::kReadAtStart) {
-        if (!storedFileExists(file.path)) continue;
+        if (folderInTheWay(file.path) || !storedFileExists(file.path)) continue;  // said once, above
         TextArea* target = area(file.area);
+        const QString name = fromUtf8(file.path);
         try {
-            if (loadStoredFile(target, file.path)) continue;
-            // Writing back what could be shown would put U+FFFD over the bytes that are not text.
-            showError(storage::FileError(
-                QStringLiteral("O arquivo \"%1\" está danificado: o que nele não é texto aparece como \uFFFD. "
-                               "Esta área não será gravada enquanto o programa estiver aberto, para não "
-                               "apagar o arquivo")
-                    .arg(fromUtf8(file.path))
-                    .toStdString()));
+            storage::DecodedText decoded = readStoredFile(file.path);
+            if (!decoded.exact) copied << keepDamagedCopy(file.path);
+            target->setLoaded(std::move(decoded));
+            continue;
         } catch (const std::exception& error) {
-            showError(error);
+            unreadable << QString::fromStdString(storage::errorBoxText(error.what()));
         }
-        // The file stays as it is: this area is never written in this run.
-        unreadable_.insert(target);
-        target->setReadOnly(true);
-        target->setPlaceholderText(
-            QStringLiteral("Não foi possível ler \"%1\". Esta área não será gravada enquanto o "
-                           "programa estiver aberto, para não apagar o arquivo.")
-                .arg(fromUtf8(file.path)));
+        // The file stays as it is: nothing in this run writes it.
+        target->lockForRun(QStringLiteral("Não foi possível ler \"%1\". Esta área fica vazia e não será gravada "
+                                          "enquanto o programa estiver aberto, para não apagar o arquivo.")
+                               .arg(name));
     }
     readAhead_.clear();
+    if (!copied.isEmpty()) message(copied.join(u'\n'));
+    if (!unreadable.isEmpty())
+        collaborators_.dialogs->error(
+            this, unreadable.join(u'\n') +
+                      QStringLiteral("\n\nAs áreas desses arquivos ficam vazias e não serão gravadas enquanto o "
+                                     "programa estiver aberto, para não apagar o que eles contêm."));
 }
 
-bool TForm1::loadStoredFile(TextArea* target, std::string_view path) {
+storage::DecodedText TForm1::readStoredFile(std::string_view path) {
     for (const auto& ahead : readAhead_)
         if (ahead->reads(std::filesystem::path(path)))
-            if (std::optional<storage::DecodedText> text = ahead->take()) return target->setLoaded(std::move(*text));
-    return target->loadFromFile(std::filesystem::path(path));
+            if (std::optional<storage::DecodedText> text = ahead->take()) return std::move(*text);
+    return storage::readTextFileChecked(std::filesystem::path(path), TextArea::kMaxFileBytes);
 }
 
-void TForm1::saveArea(TextArea* target, std::string_view path) {
-    checkWritable(target, path);
-    target->saveToFile(std::filesystem::path(path));
-}
-
-void TForm1::checkWritable(const TextArea* target, std::string_view path) const {
-    // Writing an area whose file could not be read would put its text over what the file holds.
-    if (unreadable_.contains(target))
-        throw storage::FileError(QStringLiteral("O arquivo \"%1\" não pôde ser lido ao iniciar o programa e, "
-                                                "para não perder o que ele contém, não será gravado")
-                                     .arg(fromUtf8(path))
+QString TForm1::keepDamagedCopy(std::string_view path) {
+    // Whatever the area shows would be written back with U+FFFD in place of what was not text.
+    const std::string copy = damagedCopyName(path, collaborators_.clock->now());
+    try {
+        storage::writeFile(std::filesystem::path(copy),
+                           storage::readFile(std::filesystem::path(path), TextArea::kMaxFileBytes));
+    } catch (const std::exception& error) {
+        throw storage::FileError(QStringLiteral("O arquivo \"%1\" está danificado, e não foi possível guardar "
+                                                "uma cópia dele: %2")
+                                     .arg(fromUtf8(path), QString::fromStdString(storage::trimReason(error.what())))
                                      .toStdString());
+    }
+    return QStringLiteral("O arquivo \"%1\" está danificado: o que nele não é texto aparece como \uFFFD. "
+                          "O conteúdo original foi guardado em \"%2\".")
+        .arg(fromUtf8(path), fromUtf8(copy));
 }
 
-void TForm1::FormClose() {
-    for (const storage::StoredFile& file : storage::kWrittenOnClose)
-        if (!unreadable_.contains(area(file.area))) saveArea(area(file.area), file.path);
+void TForm1::saveArea(TextArea* target, std::string_view path) { target->saveToFile(std::filesystem::path(path)); }
+
+TForm1::WriteReport TForm1::saveAreas(const std::vector<AreaFile>& files) {
+    WriteReport report;
+    for (const AreaFile& file : files) {
+        if (file.area->locked()) {
+            report.leftAlone << QStringLiteral("\"%1\" não foi gravado: ele não pôde ser lido ao iniciar o "
+                                               "programa, e gravá-lo apagaria o que ele contém.")
+                                    .arg(fromUtf8(file.path));
+            continue;
+        }
+        try {
+            saveArea(file.area, file.path);
+        } catch (const std::exception& error) {
+            report.failed << QString::fromStdString(storage::errorBoxText(error.what()));
+        }
+    }
+    return report;
 }
+
+void TForm1::showReport(const WriteReport& report) {
+    if (report.failed.isEmpty() && report.leftAlone.isEmpty()) return;
+    collaborators_.dialogs->error(this, (report.failed + report.leftAlone).join(u'\n'));
+}
+
+std::vector<TForm1::AreaFile> TForm1::closeFiles() const {
+    std::vector<AreaFile> files;
+    for (const storage::StoredFile& file : storage::kWrittenOnClose)
+        files.push_back({area(file.area), std::string(file.path)});
+    return files;
+}
+
+TForm1::WriteReport TForm1::FormClose() { return saveAreas(closeFiles()); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // Before the start-up routine nothing was read, so nothing may be written over.
     if (started_) {
-        try {
-            FormClose();
-        } catch (const std::exception& error) {
-            showError(error);
-            if (!collaborators_.dialogs->question(
-                    this, QStringLiteral("Não foi possível salvar as anotações. Deseja sair mesmo "
-                                         "assim? O que não foi salvo será perdido."))) {
-                event->ignore();
-                return;
-            }
+        // Every file is tried, so that leaving anyway loses only what could not be written.
+        const WriteReport report = FormClose();
+        showReport(report);
+        if (!report.failed.isEmpty() &&
+            !collaborators_.dialogs->question(
+                this, QStringLiteral("Não foi possível salvar as anotações. Deseja sair mesmo "
+                                     "assim? O que não foi salvo será perdido."))) {
+            event->ignore();
+            return;
         }
     }
     event->accept();
@@ -148,14 +225,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::saveOnSessionEnd() {
-    // The session is ending: no box can be answered now, so every file is tried.
-    if (!started_) return;
-    for (const storage::StoredFile& file : storage::kWrittenOnClose) {
-        try {
-            if (!unreadable_.contains(area(file.area))) saveArea(area(file.area), file.path);
-        } catch (const std::exception&) {
-        }
-    }
+    // The session is ending: no box can be answered now, so every file is tried and no more.
+    if (started_) saveAreas(closeFiles());
 }
 
 }  // namespace quillmark

@@ -51,8 +51,7 @@ void TForm1::anotacaoDblClick(int n) {
 void TForm1::maximiza() {
     clareia_botoes();
     painel_max->show();
-    anotacao_max->setText(area_ativa->text());
-    nota_maximizada = area_ativa;
+    showInEditor(area_ativa);
     botoes_anotacoes->show();
     salvar_historico->hide();
     // Typing goes into what the user sees, and Tab does not reach the notes underneath.
@@ -68,9 +67,16 @@ void TForm1::aClick(int n) {
     clareia_botoes();
     a[n]->setIcon(picture(QStringLiteral("%1_e").arg(kDigitNames[n])));
     writeBack();
-    anotacao_max->setText(anotacao[n]->text());
+    showInEditor(anotacao[n]);
     area_ativa = anotacao[n];
-    nota_maximizada = anotacao[n];
+}
+
+void TForm1::showInEditor(TextArea* note) {
+    anotacao_max->setText(note->text());
+    // A locked note is read-only in the editor too, which shows why.
+    anotacao_max->setReadOnly(note->locked());
+    anotacao_max->setPlaceholderText(note->lockReason());
+    nota_maximizada = note;
 }
 
 void TForm1::anotacao_maxDblClick() { closeEditor(); }

@@ -42,7 +42,11 @@ bool TForm1::editorOpen() const { return !painel_max->isHidden(); }
 
 bool TForm1::editorInFront() const { return editorOpen() && PageControl1->currentIndex() == 1; }
 
-void TForm1::writeBack() { nota_maximizada->setText(anotacao_max->text()); }
+void TForm1::writeBack() {
+    // The editor is read-only on a locked note, so there is nothing to take back; and leaving
+    // must never fail on it.
+    if (!nota_maximizada->locked()) nota_maximizada->setText(anotacao_max->text());
+}
 
 void TForm1::closeEditor() {
     writeBack();

@@ -44,10 +44,14 @@ void TForm1::abrir_caminhoClick() {
 }
 
 void TForm1::ok_confClick() {
-    if (!caminho_salvar->text().empty()) saveArea(caminho_salvar, storage::kSavePathFile);
-    if (!texto_divisor->text().empty()) saveArea(texto_divisor, storage::kDividerFile);
-    restaurar_aux->setText(restaurar->isChecked() ? u"s" : u"n");
-    saveArea(restaurar_aux, storage::kRestoreFile);
+    std::vector<AreaFile> files;
+    if (!caminho_salvar->text().empty()) files.push_back({caminho_salvar, std::string(storage::kSavePathFile)});
+    if (!texto_divisor->text().empty()) files.push_back({texto_divisor, std::string(storage::kDividerFile)});
+    if (!restaurar_aux->locked()) restaurar_aux->setText(restaurar->isChecked() ? u"s" : u"n");
+    files.push_back({restaurar_aux, std::string(storage::kRestoreFile)});
+    // A settings file that cannot be written is reported once the panel is closed: the panel
+    // has no other way out, and the toolbar holds Sair.
+    const WriteReport report = saveAreas(files);
     if (contador->isChecked()) {
         Memo1->setFont(memoFont(QStringLiteral("Courier New"), 10));
         painel_coordenadas->show();
@@ -60,6 +64,7 @@ void TForm1::ok_confClick() {
     Memo1->setReadOnly(false);
     TabSheet2->setEnabled(true);
     TabSheet3->setEnabled(true);
+    showReport(report);
 }
 
 }  // namespace quillmark

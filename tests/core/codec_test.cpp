@@ -52,6 +52,25 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"utf16LoneSurrogate", "\xFF\xFE\x00\xD8" "a\0"s, u"\uFFFDa"}),
     [](const auto& info) { return info.param.name; });
 
+// Only a real replacement makes a file damaged: its text written back would not be its bytes.
+TEST(Codec, OnlyAReplacementMakesTheTextInexact) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool exact;
+    } cases[] = {
+        {"plain ANSI", "caf\xE9", true},
+        {"UTF-8 after its mark", "\xEF\xBB\xBF\xC3\xA9", true},
+        {"UTF-16 with an odd last byte", "\xFF\xFE" "a\0b\0c"s, true},
+        {"UTF-16 big-endian with an odd last byte", "\xFE\xFF" "\0a\0b\0"s, true},
+        {"bad UTF-8 after the mark", "\xEF\xBB\xBF" "a\xFF", false},
+        {"unpaired surrogate", "\xFF\xFE\x00\xD8" "a\0"s, false},
+        {"NUL", "a\0b"s, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeTextChecked(c.bytes).exact, c.exact) << c.name;
+    EXPECT_EQ(decodeText("\xFF\xFE" "a\0b\0c"s), u"ab");
+}
+
 struct EncodeCase {
     const char* name;
     friend void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }

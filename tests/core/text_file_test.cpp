@@ -124,6 +124,21 @@ TEST_F(TextFile, FolderCannotBeOpenedAsAFile) {
               "Cannot open file \"" + at("d").string() + "\". Is a directory");
 }
 
+// A FIFO would block a reader until a writer came, and a device may never end: both are refused
+// at once. The alarm ends the test instead of hanging it should the read ever block.
+TEST_F(TextFile, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    fs::create_symlink(at("fifo"), at("link-to-fifo"));
+    fs::create_symlink(at("plain.txt"), at("link-to-plain"));
+    put(at("plain.txt"), "text");
+    ::alarm(10);
+    for (const fs::path& refused : {at("fifo"), at("link-to-fifo"), fs::path("/dev/zero")})
+        EXPECT_EQ(messageOf([&] { readFile(refused); }),
+                  "Cannot open file \"" + refused.string() + "\". Not a regular file");
+    ::alarm(0);
+    EXPECT_EQ(readFile(at("link-to-plain")), "text");
+}
+
 // Permission bits do not stop root, so the read runs in a child that has given root up.
 TEST_F(TextFile, UnreadableFileCannotBeOpened) {
     put(at("secret.txt"), "old");

@@ -1,7 +1,9 @@
-// Stored files that are damaged, too large or out of reach at start: the window says so, and
-// after close every such file is still exactly what it was.
+// Stored files that are damaged, too large or out of reach at start: the window says so; a
+// damaged file's bytes are kept in a copy, and a file that could not be read is still exactly
+// what it was after close.
 #include <filesystem>
 
+#include "../ui/stored_file_texts.h"
 #include "../ui/window_fixture.h"
 
 using namespace quillmark;
@@ -54,33 +56,87 @@ private slots:
         folder.reset();
     }
 
-    void damagedNoteIsShownSaidAndItsFileKept_data() {
+    void damagedNoteIsCopiedAsideThenAnOrdinaryNote_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("written");  // after typing "!" at its start
         QTest::newRow("bad UTF-8 after the mark")
-            << QByteArray("\xEF\xBB\xBF" "caf\xE9 com a\xE7\xFA" "car") << q(u"caf\uFFFD com a\uFFFD\uFFFDcar");
-        QTest::newRow("NUL bytes") << QByteArray("a\0\0b", 4) << q(u"a\uFFFD\uFFFDb");
-        QTest::newRow("look-alike mark, odd length") << QByteArray("\xFF\xFE" "abc") << q(u"\u6261");
+            << QByteArray("\xEF\xBB\xBF" "caf\xE9 com a\xE7\xFA" "car") << q(u"caf\uFFFD com a\uFFFD\uFFFDcar")
+            << QByteArray("\xEF\xBB\xBF!caf\xEF\xBF\xBD com a\xEF\xBF\xBD\xEF\xBF\xBD" "car");
+        QTest::newRow("NUL bytes") << QByteArray("a\0\0b", 4) << q(u"a\uFFFD\uFFFDb")
+                                   << QByteArray("\xEF\xBB\xBF!a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
         QTest::newRow("unpaired surrogate after a UTF-16 mark")
-            << QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6) << q(u"\uFFFDA");
+            << QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6) << q(u"\uFFFDA") << QByteArray("\xEF\xBB\xBF!\xEF\xBF\xBD" "A");
     }
-    void damagedNoteIsShownSaidAndItsFileKept() {
+    void damagedNoteIsCopiedAsideThenAnOrdinaryNote() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
+        QFETCH(QByteArray, written);
         ScratchFolder::put("data/2.nfl", bytes);
         QVERIFY(w->startActive());
         QCOMPARE(DrivenWindow::text(w->note(2)), shown);
-        QCOMPARE(w->dialogs->errors,
-                 QStringList{q(u"O arquivo \"data/2.nfl\" está danificado: o que nele não é texto aparece como "
-                               u"\uFFFD. Esta área não será gravada enquanto o programa estiver aberto, para não "
-                               u"apagar o arquivo.")});
-        QVERIFY(w->note(2)->isReadOnly());
+        const QString copy = "data/2.nfl.danificado-20260309-090503";  // the fixed clock
+        QCOMPARE(w->dialogs->messages, QStringList{damagedCopied("data/2.nfl", copy)});
+        QCOMPARE(w->dialogs->errors, QStringList());
+        QCOMPARE(stored(copy), bytes);
+        QVERIFY(!w->note(2)->isReadOnly());
 
+        w->clickArea(w->note(2));
+        QTest::keyClick(w->note(2), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(w->note(2), "!");
+        w->click("salvar");
+        QCOMPARE(w->dialogs->errors, QStringList());
+        QCOMPARE(stored("data/2.nfl"), written);
+        QVERIFY(w->form->close());
+        QCOMPARE(w->dialogs->errors, QStringList());
+        QCOMPARE(stored("data/2.nfl"), written);
+        QCOMPARE(stored(copy), bytes);
+        QCOMPARE(stored("data/3.nfl"), QByteArray("old"));
+    }
+
+    // A second start within the same second keeps the first copy, which may hold other bytes.
+    void damagedCopyNeverReplacesAnEarlierOne() {
+        ScratchFolder::put("data/2.nfl.danificado-20260309-090503", "earlier");
+        ScratchFolder::put("data/2.nfl", QByteArray("a\0b", 3));
+        QVERIFY(w->startActive());
+        QCOMPARE(w->dialogs->messages,
+                 QStringList{damagedCopied("data/2.nfl", "data/2.nfl.danificado-20260309-090503-2")});
+        QCOMPARE(stored("data/2.nfl.danificado-20260309-090503"), QByteArray("earlier"));
+        QCOMPARE(stored("data/2.nfl.danificado-20260309-090503-2"), QByteArray("a\0b", 3));
+    }
+
+    // Without the copy the area would be written back with U+FFFD: it is locked instead.
+    void damagedNoteWhoseCopyCannotBeWrittenIsLocked() {
+        QUILLMARK_NEEDS_PERMISSION_BITS();
+        ScratchFolder::put("data/2.nfl", QByteArray("a\0b", 3));
+        QFile::setPermissions("data", QFile::ReadOwner | QFile::ExeOwner);
+        QVERIFY(w->startActive());
+        QCOMPARE(w->dialogs->messages, QStringList());
+        QCOMPARE(w->dialogs->errors,
+                 QStringList{q(u"O arquivo \"data/2.nfl\" está danificado, e não foi possível guardar uma cópia "
+                               u"dele: Cannot create file \"") +
+                             folder->pathOf("data/2.nfl.danificado-20260309-090503") + "\". Permission denied." +
+                             kUnreadableAreas});
+        QVERIFY(w->note(2)->text().empty());
+        QVERIFY(w->note(2)->isReadOnly());
+        QFile::setPermissions("data", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         w->note(1)->setText(u"new");
         QVERIFY(w->form->close());
-        QCOMPARE(stored("data/2.nfl"), bytes);
+        QCOMPARE(stored("data/2.nfl"), QByteArray("a\0b", 3));
         QCOMPARE(stored("data/1.nfl"), QByteArray("new"));
-        QCOMPARE(stored("data/3.nfl"), QByteArray("old"));
+    }
+
+    // The odd last byte after a UTF-16 mark is ignored, as the format says: nothing was replaced.
+    void utf16WithAnOddLastByteIsAnOrdinaryFile() {
+        ScratchFolder::put("data/2.nfl", QByteArray("\xFF\xFE" "a\0b\0c", 7));
+        QVERIFY(w->startActive());
+        QCOMPARE(DrivenWindow::text(w->note(2)), QString("ab"));
+        QCOMPARE(w->dialogs->messages, QStringList());
+        QCOMPARE(w->dialogs->errors, QStringList());
+        QVERIFY(!w->note(2)->isReadOnly());
+        QVERIFY(w->form->close());
+        QCOMPARE(stored("data/2.nfl"), QByteArray("ab"));
+        QCOMPARE(ScratchFolder::entries().filter("danificado"), QStringList());
     }
 
     void hugeNoteIsNotLoadedAndItsFileKept_data() {
@@ -101,7 +157,7 @@ private slots:
         }
         const FileState before = stateOf("data/3.nfl");
         QVERIFY(w->startActive());
-        QCOMPARE(w->dialogs->errors, QStringList{"Text exceeds memo capacity."});
+        QCOMPARE(w->dialogs->errors, QStringList{"Text exceeds memo capacity." + kUnreadableAreas});
         QVERIFY(w->note(3)->text().empty());
         QVERIFY(w->note(3)->isReadOnly());
         QCOMPARE(DrivenWindow::text(w->note(4)), QString("old"));  // the files after it are read
@@ -119,11 +175,13 @@ private slots:
         QFile::setPermissions("data", {});
         QVERIFY(w->startActive());
         QVERIFY(w->dialogs->messages.isEmpty());  // no folder was created
-        QVERIFY(!w->dialogs->errors.isEmpty());
-        for (const QString& error : w->dialogs->errors)
-            QVERIFY2(error.startsWith("Cannot open file \"" + folder->pathOf("data/")) &&
-                         error.endsWith("\". Permission denied."),
-                     qPrintable(error));
+        QCOMPARE(w->dialogs->errors.size(), 1);     // one box for every file
+        QStringList lines;
+        for (const char* name : {"data/conf/split.dat", "data/1.nfl", "data/2.nfl", "data/3.nfl", "data/4.nfl",
+                                 "data/5.nfl", "data/6.nfl", "data/7.nfl", "data/8.nfl", "data/hist.nfl",
+                                 "data/conf/path.dat", "data/conf/restore.dat"})
+            lines << cannotOpen(folder->pathOf(name), accessDenied());
+        QCOMPARE(w->dialogs->errors.first(), lines.join('\n') + kUnreadableAreas);
         for (int n = 1; n <= 8; ++n) QVERIFY(w->note(n)->isReadOnly());
 
         w->area("Memo1")->setText(u"pad");

@@ -74,13 +74,13 @@ class FaultWindowTest : public QObject {
     }
 
     // One command that writes files: what it finds on disk and in the window, how it is given,
-    // which file it fails at, and where it stops.
+    // which file it fails at, and what it did besides.
     struct SavePath {
         const char* name;
         QString failing;                       // relative to the scratch folder
         std::function<void()> prepare;         // old files, a started window, new texts
         std::function<void()> run;
-        std::function<void()> checkStopped;    // after the failure: state, files, text
+        std::function<void()> checkStopped;    // after the failure: state, files, text, the other files
         std::function<void()> checkCompleted;  // after the same command without the fault
     };
     std::vector<SavePath> savePaths();
@@ -94,10 +94,10 @@ class FaultWindowTest : public QObject {
         w->area("Memo1")->setText(u"new pad");
         for (int n = 1; n <= 8; ++n) w->note(n)->setText(QString("new %1").arg(n).toStdU16String());
     }
-    // Notes before `failed` hold the new text, the others the old one.
-    void checkNotesWrittenBefore(int failed) const {
+    // Every note but `failed` holds the new text (0: all of them).
+    void checkNotesWrittenBut(int failed) const {
         for (int n = 1; n <= 8; ++n)
-            QCOMPARE(stored(noteFile(n)), (n < failed ? "new " : "old ") + QByteArray::number(n));
+            QCOMPARE(stored(noteFile(n)), (n != failed ? "new " : "old ") + QByteArray::number(n));
         for (int n = 1; n <= 8; ++n) QCOMPARE(DrivenWindow::text(w->note(n)), QString("new %1").arg(n));
     }
 
@@ -117,7 +117,7 @@ private slots:
         folder.reset();
     }
 
-    void everySavePathStopsAtAFailingStepAndKeepsTheOldFile_data() {
+    void everySavePathReportsAFailingStepAndKeepsTheOldFile_data() {
         QTest::addColumn<int>("path");
         QTest::addColumn<QByteArray>("call");
         QTest::addColumn<bool>("shortWrite");
@@ -140,7 +140,7 @@ private slots:
                 QTest::addRow("%s: %s fails", paths[p].name, step.name)
                     << int(p) << QByteArray(step.call) << step.shortWrite << row++ % 4;
     }
-    void everySavePathStopsAtAFailingStepAndKeepsTheOldFile() {
+    void everySavePathReportsAFailingStepAndKeepsTheOldFile() {
         QFETCH(int, path);
         QFETCH(QByteArray, call);
         QFETCH(bool, shortWrite);
@@ -189,12 +189,12 @@ std::vector<FaultWindowTest::SavePath> FaultWindowTest::savePaths() {
                                   "salvo será perdido."});
              QVERIFY(w->form->isVisible());
              QCOMPARE(stored("bkp_conversor.txt"), QByteArray("new pad"));
-             checkNotesWrittenBefore(3);
+             checkNotesWrittenBut(3);  // the notes after it too
              QCOMPARE(DrivenWindow::text(w->area("Memo1")), QString("new pad"));
          },
          [this] {
              QVERIFY(!w->form->isVisible());
-             checkNotesWrittenBefore(9);
+             checkNotesWrittenBut(0);
          }},
         {"notes save", "data/4.nfl",
          [this] {
@@ -205,11 +205,11 @@ std::vector<FaultWindowTest::SavePath> FaultWindowTest::savePaths() {
          [this] {
              QVERIFY(!shown("panel_salvo"));
              QVERIFY(!w->form->timer_salvo->isActive());
-             checkNotesWrittenBefore(4);
+             checkNotesWrittenBut(4);
          },
          [this] {
              QVERIFY(shown("panel_salvo"));
-             checkNotesWrittenBefore(9);
+             checkNotesWrittenBut(0);
          }},
         {"pad save to a path", "saida.txt",
          [this] {
@@ -280,13 +280,14 @@ std::vector<FaultWindowTest::SavePath> FaultWindowTest::savePaths() {
              w->find<QCheckBox>("restaurar")->setChecked(true);
          },
          [this] { QTest::mouseClick(w->find<QToolButton>("ok_conf"), Qt::LeftButton); },
-         [this] {
-             QVERIFY(shown("panel_configuracoes"));
-             QVERIFY(!w->find("Panel1")->isEnabled());
-             QVERIFY(!w->find("TabSheet2")->isEnabled());
+         [this] {  // the panel closes all the same, the other files are written
+             QVERIFY(!shown("panel_configuracoes"));
+             QVERIFY(w->find("Panel1")->isEnabled());
+             QVERIFY(w->find("TabSheet2")->isEnabled());
              QCOMPARE(stored("data/conf/path.dat"), QByteArray("new path"));
-             QCOMPARE(stored("data/conf/restore.dat"), QByteArray("n"));
+             QCOMPARE(stored("data/conf/restore.dat"), QByteArray("s"));
              QCOMPARE(DrivenWindow::text(w->area("texto_divisor")), QString("new divider"));
+             w->click("configuracoes");  // so that the next OK runs
          },
          [this] {
              QVERIFY(!shown("panel_configuracoes"));

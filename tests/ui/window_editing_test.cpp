@@ -189,15 +189,18 @@ private slots:
         QVERIFY(!shown("panel_salvo"));
     }
 
-    void saveThatFailsStopsAtThatNote() {
+    void saveThatFailsAtOneNoteWritesEveryOther() {
         for (int n = 1; n <= 8; ++n) ScratchFolder::put(QString("data/%1.nfl").arg(n), "old");
         QFile::setPermissions("data/4.nfl", QFile::ReadOwner);
+        QFile::setPermissions("data/6.nfl", QFile::ReadOwner);
         for (int n = 1; n <= 8; ++n) note(n)->setText(u"new");
         w->click("salvar");
         QCOMPARE(w->dialogs->errors,
-                 QStringList{cannotCreate(folder->pathOf("data/4.nfl"), accessDenied())});
+                 QStringList{cannotCreate(folder->pathOf("data/4.nfl"), accessDenied()) + "\n" +
+                             cannotCreate(folder->pathOf("data/6.nfl"), accessDenied())});
         for (int n = 1; n <= 8; ++n)
-            QCOMPARE(ScratchFolder::bytesOf(QString("data/%1.nfl").arg(n)), QByteArray(n < 4 ? "new" : "old"));
+            QCOMPARE(ScratchFolder::bytesOf(QString("data/%1.nfl").arg(n)),
+                     QByteArray(n == 4 || n == 6 ? "old" : "new"));
         QVERIFY(!shown("panel_salvo"));
     }
 

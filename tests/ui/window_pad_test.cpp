@@ -260,14 +260,19 @@ private slots:
         QCOMPARE(DrivenWindow::text(w->area("caminho_salvar")), QString("/tmp/one.txt"));
     }
 
-    void failedSettingsWriteKeepsThePanelOpen() {
+    // The panel has no other way out, and the toolbar holds Sair.
+    void failedSettingsWriteIsReportedAndThePanelClosesAllTheSame() {
         ScratchFolder::put("data/conf/restore.dat", "n");
         QFile::setPermissions("data/conf/restore.dat", QFile::ReadOwner);
         openSettings();
+        w->area("texto_divisor")->setText(u"==");
         pressOk();
-        QCOMPARE(w->dialogs->errors.size(), 1);
-        QVERIFY(shown("panel_configuracoes"));
-        QVERIFY(!w->find("Panel1")->isEnabled());
+        QCOMPARE(w->dialogs->errors, QStringList{cannotCreate(folder->pathOf("data/conf/restore.dat"), accessDenied())});
+        QCOMPARE(ScratchFolder::bytesOf("data/conf/split.dat"), QByteArray("=="));  // the others are written
+        QVERIFY(!shown("panel_configuracoes"));
+        QVERIFY(w->find("Panel1")->isEnabled());
+        QVERIFY(w->find("TabSheet2")->isEnabled());
+        QVERIFY(!pad()->isReadOnly());
     }
 
     void counterOptionSetsThePadsFontOnOk() {

@@ -3,9 +3,12 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "stored_file_texts.h"
 #include "window_fixture.h"
 
 using namespace quillmark;
@@ -121,6 +124,34 @@ private slots:
         QCOMPARE(window->form->windowTitle(), caption);
     }
 
+    // The real question box: Enter keeps the window and the text.
+    void leavingAnywayIsAnsweredNaoByEnter_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("a click on Sim") << 0 << true;
+    }
+    void leavingAnywayIsAnsweredNaoByEnter() {
+        QFETCH(int, key);
+        QFETCH(bool, answer);
+        QWidget parent;
+        parent.show();
+        QString defaultText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            if (key != 0)
+                QTest::keyClick(box, Qt::Key(key));
+            else
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            if (box->isVisible()) box->done(-1);  // never left open
+        });
+        QCOMPARE(SystemDialogs().question(&parent, "Sair?"), answer);
+        QCOMPARE(defaultText.remove('&'), QString("Não"));
+    }
+
     void unwritableWorkingDirectoryKeepsTheWindowUntilTheUserLeaves() {
         QUILLMARK_NEEDS_PERMISSION_BITS();
         QDir().mkpath("data/conf");
@@ -131,7 +162,10 @@ private slots:
         QFile::setPermissions("data", QFile::ReadOwner | QFile::ExeOwner);
 
         QVERIFY(!window->form->close());  // the answer is "Não"
-        const QString error = cannotCreate(folder->pathOf("bkp_conversor.txt"), accessDenied());
+        // Every file is tried, and all that failed are said in one box.
+        QStringList lines{cannotCreate(folder->pathOf("bkp_conversor.txt"), accessDenied())};
+        for (int n = 1; n <= 8; ++n) lines << cannotCreate(folder->pathOf(QString("data/%1.nfl").arg(n)), accessDenied());
+        const QString error = lines.join('\n');
         QCOMPARE(window->dialogs->errors, QStringList{error});
         QCOMPARE(window->dialogs->questions.size(), 1);
         QVERIFY(window->form->isVisible());
@@ -152,7 +186,7 @@ private slots:
         QFile::setPermissions("data/3.nfl", {});
         QVERIFY(window->start());
         QCOMPARE(window->dialogs->errors,
-                 QStringList{cannotOpen(folder->pathOf("data/3.nfl"), accessDenied())});
+                 QStringList{cannotOpen(folder->pathOf("data/3.nfl"), accessDenied()) + kUnreadableAreas});
         for (int n : {1, 2, 4, 5, 6, 7, 8})
             QCOMPARE(QString::fromStdU16String(area(QString("anotacao%1").arg(n))->text()), QString::number(n));
         TextArea* third = area("anotacao3");
@@ -160,7 +194,9 @@ private slots:
         QVERIFY(third->placeholderText().contains("data/3.nfl"));
 
         area("anotacao1")->setText(u"changed");
-        QVERIFY(window->form->close());
+        window->dialogs->errors.clear();
+        QVERIFY(window->form->close());  // nothing failed: no question
+        QCOMPARE(window->dialogs->errors, QStringList{kLeftAlone.arg("data/3.nfl")});
         QCOMPARE(stored("data/1.nfl"), QByteArray("changed"));
         QFile::setPermissions("data/3.nfl", QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(stored("data/3.nfl"), QByteArray("3"));
@@ -191,7 +227,7 @@ private slots:
         QFile::setPermissions("bkp_conversor.txt", {});
         QVERIFY(window->start());
         QCOMPARE(window->dialogs->errors,
-                 QStringList{cannotOpen(folder->pathOf("bkp_conversor.txt"), accessDenied())});
+                 QStringList{cannotOpen(folder->pathOf("bkp_conversor.txt"), accessDenied()) + kUnreadableAreas});
         QVERIFY(area("Memo1")->isReadOnly());
         QVERIFY(window->form->close());
         QFile::setPermissions("bkp_conversor.txt", QFile::ReadOwner | QFile::WriteOwner);

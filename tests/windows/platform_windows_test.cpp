@@ -256,6 +256,13 @@ TEST_F(WindowsFile, WhatCannotBeOpenedSaysWhy) {
               "Cannot open file \"" + full("d") + "\". " + reason(ERROR_ACCESS_DENIED));
 }
 
+// A device would make a read wait or never end: refused at once.
+TEST_F(WindowsFile, OnlyFilesOnDiskAreRead) {
+    const fs::path device = L"\\\\.\\NUL";
+    EXPECT_EQ(messageOf([&] { storage::readFile(device); }),
+              "Cannot open file \"" + storage::fullPath(device) + "\". Not a regular file");
+}
+
 TEST_F(WindowsFile, FileLargerThanAllowedIsRefusedBeforeReading) {
     put(at("big.txt"), "12345");
     EXPECT_THROW(storage::readFile(at("big.txt"), 4), storage::CapacityError);

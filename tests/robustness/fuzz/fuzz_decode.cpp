@@ -52,9 +52,10 @@ bool readUtf8(std::string_view bytes, std::u16string& text) {
     return true;
 }
 
-// UTF-16 without loss: whole code units, each surrogate paired, no U+0000.
+// UTF-16 without loss: each surrogate paired, no U+0000. An odd last byte is ignored, as the
+// format says, and replaces nothing.
 bool readUtf16(std::string_view bytes, bool bigEndian, std::u16string& text) {
-    if (bytes.size() % 2 != 0) return false;
+    bytes.remove_suffix(bytes.size() % 2);
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
         text += char16_t(bigEndian ? (a << 8 | b) : (b << 8 | a));
