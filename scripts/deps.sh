@@ -8,7 +8,7 @@ case "${1:-build}" in
   build) packages+=(xvfb xauth) ;;
   test)  packages+=(libgtest-dev libx11-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev) ;;
   bench) packages+=(libbenchmark-dev time python3 xvfb) ;;
-  windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest locales
+  windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest locales
                    libx11-dev xvfb xauth xdotool imagemagick x11-utils) ;;
   *) echo "usage: $0 build|test|bench|windows" >&2; exit 2 ;;
 esac

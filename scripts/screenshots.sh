@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/: Quillmark on a virtual screen (Xvfb), in a scratch folder filled
 # with sample notes, pad text and history. Usage: screenshots.sh [path to quillmark]; without a
-# path it builds Quillmark first.
+# path it builds Quillmark first. `screenshots.sh --windows path/to/quillmark.exe` takes those of
+# docs/windows/ instead: the Windows program under Wine, in the prefix and regions that
+# scripts/test-windows.sh made.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 docs="$root/docs"
+windows=""
 
-if [ $# -ge 1 ]; then
+if [ "${1:-}" = "--windows" ]; then
+  windows=1
+  program="$(realpath "${2:?path to quillmark.exe}")"
+  docs="$root/docs/windows"
+  [ -f "$root/build/windows/wineprefix/system.reg" ] || { echo "run scripts/test-windows.sh first" >&2; exit 1; }
+elif [ $# -ge 1 ]; then
   program="$(realpath "$1")"
 else
   bash "$root/scripts/deps.sh" test
@@ -31,6 +39,7 @@ cleanup() {
       wait "$pid" 2>/dev/null
     fi
   done
+  [ -z "$windows" ] || WINEPREFIX="$work/wineprefix" wineserver -k 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -115,7 +124,11 @@ Reunião com a equipe de vendas – quinta-feira às 10h
 EOF
 } | iconv -f UTF-8 -t WINDOWS-1252 >"$folder/data/hist.nfl"
 
-printf '%s' '/home/ana/Documentos/pagamentos/janeiro.txt' >"$folder/data/conf/path.dat"
+if [ -n "$windows" ]; then
+  printf '%s' 'C:\Users\Ana\Documents\pagamentos\janeiro.txt' >"$folder/data/conf/path.dat"
+else
+  printf '%s' '/home/ana/Documentos/pagamentos/janeiro.txt' >"$folder/data/conf/path.dat"
+fi
 printf '%s' '~~~~~~~~~~ fim do tópico ~~~~~~~~~~' | iconv -f UTF-8 -t WINDOWS-1252 >"$folder/data/conf/split.dat"
 printf 'n' >"$folder/data/conf/restore.dat"
 
@@ -130,10 +143,18 @@ export DISPLAY
 
 # shellcheck disable=SC2034  # X and Y are read by name in at()
 window="" X=0 Y=0 scale=1
+if [ -n "$windows" ]; then
+  cp -a "$root/build/windows/wineprefix" "$work/wineprefix"
+  export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all LOCPATH="$root/build/windows/locale"
+fi
 start() {  # start [scale factor]
   scale="${1:-1}"
-  (cd "$folder" && exec env -u LC_ALL LANG=C.UTF-8 LC_TIME=pt_BR.UTF-8 QT_QPA_PLATFORM=xcb \
-     QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work/runtime" "$program" >>"$work/program.log" 2>&1) &
+  if [ -n "$windows" ]; then
+    (cd "$folder" && exec env LC_ALL=pt_BR.UTF-8 wine "$program" >>"$work/program.log" 2>&1) &
+  else
+    (cd "$folder" && exec env -u LC_ALL LANG=C.UTF-8 LC_TIME=pt_BR.UTF-8 QT_QPA_PLATFORM=xcb \
+       QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work/runtime" "$program" >>"$work/program.log" 2>&1) &
+  fi
   program_pid=$!
   window=""
   for _ in $(seq 300); do
@@ -162,22 +183,41 @@ rest() {  # the mouse off the window (no hover, no tooltip) and the window drawn
 }
 shot() {
   rest
-  import -window "$window" "$docs/$1"
-  echo "docs/$1"
+  if [ -n "$windows" ]; then  # Wine draws some child windows as X windows of their own
+    import -window root -crop "1087x749+$X+$Y" +repage "$docs/$1"
+  else
+    import -window "$window" "$docs/$1"
+  fi
+  echo "${docs#"$root"/}/$1"
 }
 
 start
 shot anotacoes.png
 click 30 12          # the tab "Conversão de texto"
 shot conversao.png
-xdotool key Right Right  # the tab strip has the focus: on to "Histórico"
-shot historico.png
-xdotool key Left
+if [ -n "$windows" ]; then  # the tabs, narrower in Windows' font
+  click 240 12 && shot historico.png && click 164 12
+else
+  xdotool key Right Right  # the tab strip has the focus: on to "Histórico"
+  shot historico.png
+  xdotool key Left
+fi
 double_click 500 250  # note 2 in the editor, with the switcher
 shot editor.png
 click 1072 710        # "Configurações"
 shot configuracoes.png
 stop
+
+if [ -n "$windows" ]; then
+  # A message box over the window: the one a first run in an empty folder shows.
+  rm -rf "$folder" && mkdir -p "$folder"
+  start
+  sleep 2
+  import -window root -crop "1087x749+$X+$Y" +repage "$docs/mensagem.png"
+  echo "docs/windows/mensagem.png"
+  stop
+  exit 0
+fi
 
 for scale in 1.5 2; do
   start "$scale"

@@ -16,6 +16,7 @@
 
 #include "reference.h"
 #include "storage/errors.h"
+#include "system_texts.h"
 #include "textarea/TextArea.h"
 #include "textarea/text_rules.h"
 
@@ -376,8 +377,10 @@ private slots:
             area->loadFromFile(missing);
             QFAIL("no error");
         } catch (const quillmark::storage::FileError& e) {
+            // The error's own text; the box adds the full stop.
             QCOMPARE(QString(e.what()),
-                     "Cannot open file \"" + dir.filePath("missing.txt") + "\". No such file or directory");
+                     quillmark::testing::cannotOpen(dir.filePath("missing.txt"), quillmark::testing::fileNotFound())
+                         .chopped(1));
         }
         const std::filesystem::path huge = dir.filePath("huge.txt").toStdString();
         { std::ofstream create(huge); }
