@@ -221,6 +221,20 @@ $expected"
 dashes=$(printf -- '-%.0s' {1..100})      # the default divider
 underscores=$(printf '_%.0s' {1..71})     # the history separator
 
+# Closes the editor on note 3 with a double-click and saves the note to the history: its
+# picture comes and goes, and `before` and `after` bracket the time of the save.
+close_editor_and_save_to_history() {
+  double_click 500 $((page_top + 400))
+  wait_until 10 "the switcher to go" switcher_not_red 3
+  before=$(date +%s)
+  toolbar_button salvar_historico
+  wait_until 5 "the history's Salvo! picture" panel_shown
+  after=$(date +%s)
+  wait_until 5 "the history's Salvo! picture to go" panel_hidden
+  wait_until 10 "data/hist.nfl" test -s "$folder/data/hist.nfl"
+  expect_no_box "after the save to history"
+}
+
 # check_history <mark> <note's bytes as a printf format> [args...]: the history holds one entry
 # of that note, stamped between the times `before` and `after` (seconds since the epoch) in
 # dd/mm/yyyy - hh:mm:ss, behind the byte order mark given as printf format ('' for none).

@@ -69,15 +69,7 @@ wait_bytes data/3.nfl "$note3_text%s\r\n\r\n" "$dashes"
 for n in 1 2 4 5 6 7 8; do expect_bytes data/$n.nfl ''; done
 
 log "the editor closed by a double-click; Salvar no histórico"
-double_click 500 $((page_top + 400))
-wait_until 5 "the switcher to go" switcher_not_red 3
-before=$(date +%s)
-toolbar_button salvar_historico
-wait_until 3 "the history's Salvo! picture" panel_shown
-after=$(date +%s)
-wait_until 3 "the history's Salvo! picture to go" panel_hidden
-wait_until 10 "data/hist.nfl" test -s "$folder/data/hist.nfl"
-expect_no_box "after the save to history"
+close_editor_and_save_to_history
 
 check_history '' "$note3_text%s\r\n\r\n" "$dashes"
 

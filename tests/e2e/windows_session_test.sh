@@ -100,15 +100,7 @@ wait_bytes data/3.nfl "$utf8_mark$note3_utf8\r\n%s\r\n\r\n\305\202" "$dashes"
 wait_until 5 "the Salvo! picture to go" panel_hidden
 
 log "the editor closed by a double-click; Salvar no histórico"
-double_click 500 $((page_top + 400))
-wait_until 10 "the switcher to go" switcher_not_red 3
-before=$(date +%s)
-toolbar_button salvar_historico
-wait_until 5 "the history's Salvo! picture" panel_shown
-after=$(date +%s)
-wait_until 5 "the history's Salvo! picture to go" panel_hidden
-wait_until 10 "data/hist.nfl" test -s "$folder/data/hist.nfl"
-expect_no_box "after the save to history"
+close_editor_and_save_to_history
 check_history "$utf8_mark" "$note3_utf8\r\n%s\r\n\r\n\305\202\r\n" "$dashes"
 
 log "Minimizar: the window goes to the notification area, and its icon brings it back"
