@@ -68,7 +68,7 @@ void TForm1::FormActivate() {
     if (!storage::folderExists(storage::kSettingsFolder) && storage::ensureFolder(storage::kSettingsFolder))
         collaborators_.dialogs->message(this, QStringLiteral("Pastas de instalação criadas com sucesso!"));
 
-    storage::removeStaleTemporaryFiles();
+    if (collaborators_.ownsFolder) storage::removeStaleTemporaryFiles();
     loadStoredFiles();
     restaurar->setChecked(restaurar_aux->text() == u"s");
     botoes_anotacoes->hide();
