@@ -47,8 +47,9 @@ void SingleInstance::listen() {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            socket->disconnectFromServer();
+            // The connection is the whole request; closing it tells the asker it was heard.
+            socket->abort();
+            socket->deleteLater();
             emit showRequested();
         }
     });
