@@ -17,6 +17,11 @@ using platform::fileIdentity;
 constexpr std::size_t kMax = 1 << 20;
 constexpr std::chrono::nanoseconds kNoStep{0};  // the file counts as settled at once
 
+// A time every file system and every way of setting it keeps exactly.
+fs::file_time_type wholeSecond(fs::file_time_type time) {
+    return std::chrono::floor<std::chrono::seconds>(time);
+}
+
 class FileIdentityTest : public testing::ScratchFolderTest {};
 
 TEST_F(FileIdentityTest, IsTheSameForAnUnchangedFileAndThroughALink) {
@@ -37,7 +42,8 @@ TEST_F(FileIdentityTest, IsNothingForAMissingFile) { EXPECT_FALSE(fileIdentity(a
 // A file put in another's place with the same size and the same time of last write.
 TEST_F(FileIdentityTest, TellsAReplacementOfTheSameSizeAndTimeApart) {
     put(at("a"), "old");
-    const auto written = fs::last_write_time(at("a"));
+    const auto written = wholeSecond(fs::last_write_time(at("a")));
+    fs::last_write_time(at("a"), written);
     const auto before = fileIdentity(at("a"));
     put(at("new"), "new");
     fs::last_write_time(at("new"), written);
@@ -75,7 +81,8 @@ TEST_F(ReadAheadTest, GivesNothingForAMissingFile) {
 // What was read may be the old file; the new one has the same size and time of last write.
 TEST_F(ReadAheadTest, GivesNothingWhenTheFileWasReplacedByOneOfTheSameSizeAndTime) {
     put(at("h"), "old");
-    const auto written = fs::last_write_time(at("h"));
+    const auto written = wholeSecond(fs::last_write_time(at("h")));
+    fs::last_write_time(at("h"), written);
     storage::ReadAhead ahead(at("h"), kMax, kNoStep);
     put(at("new"), "new");
     fs::last_write_time(at("new"), written);
