@@ -1,7 +1,6 @@
 // Two programs started in one working folder: the second is refused without touching a file and
 // asks the first for its window; a program that was killed leaves a lock that the next start
 // takes over; only the folder's owner removes what interrupted writes left behind.
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 
