@@ -83,9 +83,15 @@ def spawn(program, args, folder, env):
     return Run(results, usage.ru_maxrss, wall_ms, stderr)
 
 
+# The start-up takes a file read ahead only if it last changed this long before (the file
+# system's time step, platform::kFileTimeStep): a folder a user starts in was written earlier.
+SETTLE_S = 3.2
+
+
 def make_data(tools, folder, mb):
     shutil.rmtree(folder, ignore_errors=True)
     subprocess.run([os.path.join(tools, "make_bench_data"), folder, str(mb)], check=True)
+    time.sleep(SETTLE_S)
 
 
 def held_mb(folder):

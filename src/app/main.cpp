@@ -1,13 +1,26 @@
-// The entry routine: the application, its title, the main window and the message loop.
+// The entry routine: the application, its title, one program per working folder, the main
+// window and the message loop.
 #include <QApplication>
+#include <QDir>
 
 #include "ui/application.h"
+#include "ui/dialogs.h"
 #include "ui/fprin.h"
+#include "ui/single_instance.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     quillmark::setUpApplication(app);
-    quillmark::TForm1 form;
+    quillmark::SingleInstance instance(QDir::currentPath());
+    if (instance.claim() == quillmark::SingleInstance::Claim::Elsewhere) {
+        quillmark::SystemDialogs dialogs;
+        instance.refuse(dialogs);
+        return 0;
+    }
+    quillmark::Collaborators collaborators = quillmark::Collaborators::system();
+    collaborators.ownsFolder = instance.claim() == quillmark::SingleInstance::Claim::Owned;
+    quillmark::TForm1 form(collaborators);
+    QObject::connect(&instance, &quillmark::SingleInstance::showRequested, &form, &quillmark::TForm1::bringToFront);
     form.show();
     return QApplication::exec();
 }

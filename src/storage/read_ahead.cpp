@@ -6,22 +6,18 @@
 namespace quillmark::storage {
 namespace fs = std::filesystem;
 
-std::optional<ReadAhead::Stamp> ReadAhead::stampOf(const fs::path& path) {
-    std::error_code ec;
-    Stamp stamp;
-    stamp.size = fs::file_size(path, ec);
-    if (ec) return std::nullopt;
-    stamp.changed = fs::last_write_time(path, ec);
-    if (ec) return std::nullopt;
-    return stamp;
-}
-
-ReadAhead::ReadAhead(const fs::path& path, std::size_t maxBytes) {
+ReadAhead::ReadAhead(const fs::path& path, std::size_t maxBytes, std::chrono::nanoseconds timeStep) {
     std::error_code ec;
     path_ = fs::absolute(path, ec);
     if (ec) return;  // nothing read ahead; take() says so
-    stamp_ = stampOf(path_);
-    if (!stamp_) return;  // no file to read (yet)
+    // The clock first: any change from now on stamps the file at or after `settled`.
+    const std::int64_t settled = platform::fileClockNow() - timeStep.count();
+    identity_ = platform::fileIdentity(path_);
+    // A file changed within the last step could change again unseen: it is read when taken.
+    if (!identity_ || identity_->changed >= settled || identity_->written >= settled) {
+        identity_.reset();
+        return;
+    }
     text_ = std::async(std::launch::async, [file = path_, maxBytes]() -> std::optional<DecodedText> {
         try {
             return readTextFileChecked(file, maxBytes);
@@ -44,7 +40,7 @@ bool ReadAhead::reads(const fs::path& path) const {
 std::optional<DecodedText> ReadAhead::take() {
     if (!text_.valid()) return std::nullopt;
     std::optional<DecodedText> text = text_.get();
-    if (!text || stampOf(path_) != stamp_) return std::nullopt;
+    if (!text || platform::fileIdentity(path_) != identity_) return std::nullopt;
     return text;
 }
 

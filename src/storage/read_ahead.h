@@ -2,42 +2,42 @@
 // that a large history does not delay the start.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <future>
 #include <optional>
 
+#include "platform/file_identity.h"
 #include "storage/codec.h"
 
 namespace quillmark::storage {
 
 class ReadAhead {
 public:
-    ReadAhead(const std::filesystem::path& path, std::size_t maxBytes);
+    // `timeStep`: how coarse the file system's times may be (see platform::kFileTimeStep).
+    ReadAhead(const std::filesystem::path& path, std::size_t maxBytes,
+              std::chrono::nanoseconds timeStep = platform::kFileTimeStep);
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead();
 
-    // The text read, when the read went well and the file is still as it was then (same size,
-    // same time of last change); otherwise nothing, and the caller reads the file itself, which
-    // also reports why it cannot be read.
+    // The text read, when the read went well and the file is provably as it was then: the same
+    // file (device and number) with the same size and times of last write and change, and last
+    // changed a whole time step before the read began, so that no change since can hide in the
+    // same step. Otherwise nothing, and the caller reads the file itself, which also reports why
+    // it cannot be read.
     std::optional<DecodedText> take();
 
     // Whether `path` names the file this reads.
     bool reads(const std::filesystem::path& path) const;
 
 private:
-    struct Stamp {
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type changed;
-        bool operator==(const Stamp&) const = default;
-    };
-    static std::optional<Stamp> stampOf(const std::filesystem::path& path);
-
     std::filesystem::path path_;
     std::future<std::optional<DecodedText>> text_;
-    std::optional<Stamp> stamp_;  // as the file was when the read began
+    // The file as it was when the read began, if it had last changed a time step before.
+    std::optional<platform::FileIdentity> identity_;
 };
 
 }  // namespace quillmark::storage

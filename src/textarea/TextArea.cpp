@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMimeData>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -34,6 +36,9 @@ constexpr char16_t kBreakLikeShown = u'\uFFF2';
 constexpr std::size_t kBuildAtOnce = std::size_t{1} << 20;
 constexpr std::size_t kFirstPiece = std::size_t{64} * 1024;
 constexpr std::size_t kPiece = std::size_t{1} << 20;
+// A piece longer than this is a line of its own that Qt takes more than about a second to lay
+// out (bench/long_line_probe); the user is told before it happens.
+constexpr std::size_t kLongLine = std::size_t{1} << 20;
 
 char16_t shown(char16_t c) {
     for (int i = 0; i < 4; ++i)
@@ -304,6 +309,7 @@ void TextArea::replaceAll(std::u16string content) {
             programChange_ = false;
         }
         viewStale_ = true;
+        longLineNotice_ = false;
         shown_ = 0;
         return;
     }
@@ -357,24 +363,51 @@ void TextArea::beginView() {
     programChange_ = true;
     if (model_.size() <= kBuildAtOnce) {
         showWholeModel();
+    } else if (const std::size_t first = pieceEnd(0, kFirstPiece); first > kLongLine) {
+        shown_ = 0;
+        QPlainTextEdit::setPlainText(QString());
+        longLineNotice_ = true;
     } else {
-        shown_ = pieceEnd(0, kFirstPiece);
+        shown_ = first;
         QPlainTextEdit::setPlainText(projection(std::u16string_view(model_).substr(0, shown_)));
     }
     programChange_ = false;
     finishProgramChange();
     if (viewBuilt()) return finishBuilding();
     viewport()->setCursor(Qt::BusyCursor);  // the text is there to read; the rest is coming
+    if (longLineNotice_)
+        viewport()->update();  // the building starts after this paint
+    else
+        builder_->start();
+}
+
+void TextArea::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (!longLineNotice_) return;
+    const std::size_t length = pieceEnd(0, kFirstPiece);
+    QPainter painter(viewport());
+    painter.setPen(palette().placeholderText().color());
+    painter.drawText(viewport()->rect().adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     QStringLiteral("Mostrando uma linha de %1 caracteres. A janela volta a responder em "
+                                    "alguns segundos.")
+                         .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(qulonglong(length))));
     builder_->start();
 }
 
 void TextArea::buildMore() {
     if (viewStale_ || viewBuilt()) return;
-    showUpTo(pieceEnd(shown_, kPiece));
+    showPiece(pieceEnd(shown_, kPiece));
     if (viewBuilt())
         finishBuilding();
     else
         builder_->start();
+}
+
+void TextArea::showPiece(std::size_t end) {
+    const bool longLine = end - shown_ > kLongLine;
+    if (longLine) QApplication::setOverrideCursor(Qt::WaitCursor);
+    showUpTo(end);
+    if (longLine) QApplication::restoreOverrideCursor();
 }
 
 void TextArea::showUpTo(std::size_t end) {
@@ -387,12 +420,19 @@ void TextArea::showUpTo(std::size_t end) {
     cursor.insertText(projection(std::u16string_view(model_).substr(shown_, end - shown_)));
     document()->setUndoRedoEnabled(true);
     programChange_ = false;
+    if (shown_ == 0) {
+        // The caret stood in the empty view and went along with the text.
+        cursor.setPosition(0);
+        setTextCursor(cursor);
+    }
     shown_ = end;
+    longLineNotice_ = false;
     finishProgramChange();
 }
 
 void TextArea::finishBuilding() {
     builder_->stop();
+    longLineNotice_ = false;
     viewport()->setCursor(Qt::IBeamCursor);
     if (pendingCaret_ != 0) {
         QTextCursor cursor = textCursor();

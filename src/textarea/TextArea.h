@@ -13,6 +13,9 @@
 // A large view is built a piece at a time from the top, between the program's other events, so
 // the window never freezes while Qt lays out millions of lines: the first screen shows at once,
 // and anything that needs the whole view (an edit, a selection) finishes the building first.
+// Qt lays out a line whole, whatever its length (about a second per million characters, with
+// no event handled meanwhile): a view that starts with a line of a million characters or more
+// first paints a notice that says so, then lays the line out.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -102,6 +105,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
@@ -129,6 +133,8 @@ private:
     // Shows the start of the model now and the rest piece by piece (all at once when small).
     void beginView();
     void buildMore();
+    // Shows model_ up to `end` like showUpTo, with the wait cursor when that is a long line.
+    void showPiece(std::size_t end);
     // Shows model_ up to `end` (the end of a line) after what the view shows already.
     void showUpTo(std::size_t end);
     void finishBuilding();
@@ -166,6 +172,9 @@ private:
     std::size_t typingLimit_ = 0;
     QTimer* builder_ = nullptr;  // builds the next piece once pending events are handled
     QString lockReason_;         // empty unless locked
+    // The view is empty and a notice of the long line it starts with is painted instead; the
+    // building starts once that paint is done.
+    bool longLineNotice_ = false;
 };
 
 }  // namespace quillmark

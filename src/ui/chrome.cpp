@@ -97,6 +97,13 @@ void TForm1::TrayIcon1DblClick() {
     activateWindow();
 }
 
+void TForm1::bringToFront() {
+    if (isHidden() && TrayIcon1->isVisible()) return TrayIcon1DblClick();
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+}
+
 void TForm1::applyHover(QToolButton* button, const HoverState& state, QToolButton* other) {
     button->setGeometry(state.left, state.top, state.width, state.height);
     button->setIcon(picture(QString::fromLatin1(state.picture)));

@@ -38,6 +38,9 @@ struct Collaborators {
     std::shared_ptr<Dialogs> dialogs;
     std::shared_ptr<Clock> clock;
     std::function<platform::RegionalSettings()> regionalSettings;
+    // Whether no other program can be at work in the working folder (see SingleInstance): only
+    // then are the temporary files that interrupted writes left there removed at start.
+    bool ownsFolder = true;
 
     static Collaborators system();
 };
@@ -54,6 +57,10 @@ public:
 
     // Whether the start-up routine has run.
     bool started() const { return started_; }
+
+    // Shows the window in front of the others, from the notification area too: another start
+    // in the same folder asked for it.
+    void bringToFront();
 
     // The state the handlers share.
     TextArea* area_ativa = nullptr;

@@ -100,7 +100,7 @@ void TForm1::FormActivate() {
         collaborators_.dialogs->message(this, QStringLiteral("Pastas de instalação criadas com sucesso!"));
     reportFolderInTheWay();
 
-    storage::removeStaleTemporaryFiles();
+    if (collaborators_.ownsFolder) storage::removeStaleTemporaryFiles();
     loadStoredFiles();
     restaurar->setChecked(restaurar_aux->text() == u"s");
     botoes_anotacoes->hide();

@@ -506,6 +506,27 @@ private slots:
         checkViewShowsModel();
     }
 
+    // Qt lays a line out whole, about a second per million characters with no event handled:
+    // the area paints a notice in its place first, so the window shows before it is busy.
+    void aViewThatStartsWithAVeryLongLineShowsANoticeBeforeLayingItOut() {
+        const std::u16string text = std::u16string(1100 * 1024, u'x') + u"\r\nfim";
+        TextArea empty;
+        empty.resize(area->size());
+        const QImage nothing = empty.viewport()->grab().toImage();
+        area->setText(text);
+        QVERIFY(!area->viewBuilt());
+        QCOMPARE(area->document()->characterCount(), 1);  // nothing laid out yet
+        const QImage notice = area->viewport()->grab().toImage();
+        QVERIFY(notice != nothing);
+        QCOMPARE(area->viewport()->cursor().shape(), Qt::BusyCursor);
+
+        QVERIFY(waitUntilBuilt());
+        QCOMPARE(q(area->text()), q(text));
+        checkViewShowsModel();
+        QCOMPARE(area->viewport()->cursor().shape(), Qt::IBeamCursor);
+        QCOMPARE(area->selectionStart(), std::size_t(0));
+    }
+
     void saveWritesTheContentExactly() {
         QTemporaryDir dir;
         const std::filesystem::path path = dir.filePath("n.nfl").toStdString();

@@ -1,0 +1,8 @@
+// Other running programs, on POSIX systems: a window may come to the front by itself.
+#include "platform/process.h"
+
+namespace quillmark::platform {
+
+void allowToComeForward(std::int64_t) {}
+
+}  // namespace quillmark::platform

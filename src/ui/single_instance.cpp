@@ -1,0 +1,78 @@
+// One program per data folder.
+#include "ui/single_instance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalSocket>
+
+#include "platform/process.h"
+#include "storage/data_folder.h"
+#include "ui/dialogs.h"
+
+namespace quillmark {
+namespace {
+
+constexpr int kConnectMs = 2000;  // a window that does not answer in this time is left alone
+
+}  // namespace
+
+const QString SingleInstance::kLockFile = QStringLiteral("quillmark.lock");
+
+SingleInstance::SingleInstance(const QString& folder) {
+    const QDir dir(folder);
+    folder_ = dir.canonicalPath().isEmpty() ? dir.absolutePath() : dir.canonicalPath();
+    const QString data = QString::fromUtf8(storage::kDataFolder.data(), qsizetype(storage::kDataFolder.size()));
+    // The start-up routine would make the folder anyway; the lock has to be there first.
+    if (!QDir(folder_).mkpath(data)) return;
+    lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(data + QLatin1Char('/') + kLockFile));
+    // Held for the whole run: never stale by age, only when its program is gone.
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0)) {
+        claim_ = Claim::Owned;
+        listen();
+    } else if (lock_->error() == QLockFile::LockFailedError) {
+        claim_ = Claim::Elsewhere;
+    }
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::serverName() const {
+    // One name per folder, whatever path led to it.
+    const QByteArray hash = QCryptographicHash::hash(folder_.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("quillmark-") + QString::fromLatin1(hash.left(32));
+}
+
+void SingleInstance::listen() {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_.nextPendingConnection()) {
+            // The connection is the whole request; closing it tells the asker it was heard.
+            socket->abort();
+            socket->deleteLater();
+            emit showRequested();
+        }
+    });
+    if (server_.listen(serverName())) return;
+    // The folder is ours: a server of that name was left by a program that is gone.
+    QLocalServer::removeServer(serverName());
+    server_.listen(serverName());
+}
+
+void SingleInstance::refuse(Dialogs& dialogs) {
+    dialogs.message(nullptr, QStringLiteral("O Quillmark já está aberto nesta pasta (\"%1\"). "
+                                            "Continue na janela que já está aberta.")
+                                 .arg(QDir::toNativeSeparators(folder_)));
+    askOwnerToShow();
+}
+
+void SingleInstance::askOwnerToShow() {
+    qint64 pid = 0;
+    QString host, application;
+    if (lock_ && lock_->getLockInfo(&pid, &host, &application)) platform::allowToComeForward(pid);
+    QLocalSocket socket;
+    socket.connectToServer(serverName());
+    if (socket.waitForConnected(kConnectMs)) socket.waitForDisconnected(kConnectMs);
+}
+
+}  // namespace quillmark
