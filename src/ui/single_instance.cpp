@@ -3,7 +3,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#ifdef QUILLMARK_LOCAL_SOCKETS
 #include <QLocalSocket>
+#endif
 
 #include "platform/process.h"
 #include "storage/data_folder.h"
@@ -12,7 +14,7 @@
 namespace quillmark {
 namespace {
 
-constexpr int kConnectMs = 2000;  // a window that does not answer in this time is left alone
+[[maybe_unused]] constexpr int kConnectMs = 2000;  // a window that does not answer in this time is left alone
 
 }  // namespace
 
@@ -44,6 +46,7 @@ QString SingleInstance::serverName() const {
 }
 
 void SingleInstance::listen() {
+#ifdef QUILLMARK_LOCAL_SOCKETS
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
@@ -57,6 +60,7 @@ void SingleInstance::listen() {
     // The folder is ours: a server of that name was left by a program that is gone.
     QLocalServer::removeServer(serverName());
     server_.listen(serverName());
+#endif
 }
 
 void SingleInstance::refuse(Dialogs& dialogs) {
@@ -70,9 +74,11 @@ void SingleInstance::askOwnerToShow() {
     qint64 pid = 0;
     QString host, application;
     if (lock_ && lock_->getLockInfo(&pid, &host, &application)) platform::allowToComeForward(pid);
+#ifdef QUILLMARK_LOCAL_SOCKETS
     QLocalSocket socket;
     socket.connectToServer(serverName());
     if (socket.waitForConnected(kConnectMs)) socket.waitForDisconnected(kConnectMs);
+#endif
 }
 
 }  // namespace quillmark

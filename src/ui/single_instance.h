@@ -3,7 +3,9 @@
 // front, and ends without touching a file.
 #pragma once
 
+#ifdef QUILLMARK_LOCAL_SOCKETS
 #include <QLocalServer>
+#endif
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -49,7 +51,9 @@ private:
 
     QString folder_;  // the working folder, canonical
     std::unique_ptr<QLockFile> lock_;
+#ifdef QUILLMARK_LOCAL_SOCKETS
     QLocalServer server_;
+#endif
     Claim claim_ = Claim::NoLock;
 };
 
