@@ -30,6 +30,12 @@ public:
     // it cannot be read.
     std::optional<DecodedText> take();
 
+    // Waits for the read to end. (Windows lets no one else write or replace a file while it is
+    // read.)
+    void wait() const {
+        if (text_.valid()) text_.wait();
+    }
+
     // Whether `path` names the file this reads.
     bool reads(const std::filesystem::path& path) const;
 

@@ -84,6 +84,7 @@ TEST_F(ReadAheadTest, GivesNothingWhenTheFileWasReplacedByOneOfTheSameSizeAndTim
     const auto written = wholeSecond(fs::last_write_time(at("h")));
     fs::last_write_time(at("h"), written);
     storage::ReadAhead ahead(at("h"), kMax, kNoStep);
+    ahead.wait();
     put(at("new"), "new");
     fs::last_write_time(at("new"), written);
     fs::rename(at("new"), at("h"));
@@ -96,6 +97,7 @@ TEST_F(ReadAheadTest, GivesNothingForAFileChangedWithinTheLastTimeStep) {
     put(at("h"), "old");
     const auto written = fs::last_write_time(at("h"));
     storage::ReadAhead ahead(at("h"), kMax);
+    ahead.wait();
     put(at("h"), "new");
     fs::last_write_time(at("h"), written);
     EXPECT_FALSE(ahead.take());
@@ -104,6 +106,7 @@ TEST_F(ReadAheadTest, GivesNothingForAFileChangedWithinTheLastTimeStep) {
 TEST_F(ReadAheadTest, GivesNothingForAFileThatGrew) {
     put(at("h"), "abc");
     storage::ReadAhead ahead(at("h"), kMax, kNoStep);
+    ahead.wait();
     put(at("h"), "abcd");
     EXPECT_FALSE(ahead.take());
 }
