@@ -10,6 +10,8 @@
 #include <QToolButton>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,38 +28,54 @@ constexpr int kBatch = 200;
 constexpr int kBatches = 5;
 constexpr int kKeystrokes = 100;
 
+// The window's control of that name; the run ends at once, saying so, when there is none.
+template <typename T = QWidget>
+T* control(const TForm1& form, const char* name) {
+    T* found = form.findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) {
+        std::fprintf(stderr, "the window has no %s named \"%s\"\n", T::staticMetaObject.className(), name);
+        std::exit(2);
+    }
+    return found;
+}
+
+TextArea* area(const TForm1& form, const char* name) { return control<TextArea>(form, name); }
+QTabWidget* pages(const TForm1& form) { return control<QTabWidget>(form, "PageControl1"); }
+void click(const TForm1& form, const char* button) { control<QToolButton>(form, button)->click(); }
+
 void firstDisplays(TForm1& form) {
-    TextArea* history = form.historico;
-    result("page_history_first_ms", watchDisplay([&] { form.PageControl1->setCurrentIndex(2); }, history->viewport(),
+    TextArea* history = area(form, "historico");
+    result("page_history_first_ms", watchDisplay([&] { pages(form)->setCurrentIndex(2); }, history->viewport(),
                                                  [&] { return history->viewBuilt(); }));
     settle();
-    TextArea* pad = form.Memo1;
-    result("page_pad_first_ms", watchDisplay([&] { form.PageControl1->setCurrentIndex(0); }, pad->viewport(),
+    TextArea* pad = area(form, "Memo1");
+    result("page_pad_first_ms", watchDisplay([&] { pages(form)->setCurrentIndex(0); }, pad->viewport(),
                                              [&] { return pad->viewBuilt(); }));
     settle();
 }
 
 // The pad's page is in front.
 void padOperations(TForm1& form, int reps) {
-    form.contador->setChecked(true);
-    form.Memo1->setSelection(form.Memo1->text().size(), 0);
+    TextArea* pad = area(form, "Memo1");
+    control<QCheckBox>(form, "contador")->setChecked(true);
+    pad->setSelection(pad->text().size(), 0);
     settle();
+    QToolButton* position = control<QToolButton>(form, "mostra_linha");
     result("position_us", medianOf(kBatches, [&] {
-               for (int i = 0; i < kBatch; ++i) form.mostra_linha->click();
+               for (int i = 0; i < kBatch; ++i) position->click();
            }) * (1000.0 / kBatch));
-    remark("position shown: line " + form.linha->text().toStdString() + ", column " +
-           form.coluna->text().toStdString());
+    remark("position shown: line " + control<QLineEdit>(form, "linha")->text().toStdString() + ", column " +
+           control<QLineEdit>(form, "coluna")->text().toStdString());
 
     // Lower case in between, untimed, so that every upper case changes the whole text.
-    TextArea* pad = form.Memo1;
     const auto built = [&] { return pad->viewBuilt(); };
     const auto untilBuilt = [&] {
         while (!pad->viewBuilt()) settle();
     };
     result("upper_ms", medianDisplay(
-                           reps, [&] { form.maiusculo->click(); }, pad->viewport(), built,
+                           reps, [&] { click(form, "maiusculo"); }, pad->viewport(), built,
                            [&] {
-                               form.baixola->click();
+                               click(form, "baixola");
                                untilBuilt();
                            }));
 
@@ -69,9 +87,9 @@ void padOperations(TForm1& form, int reps) {
 
 // The notes page is in front, note 1 the active area.
 void keystroke(TForm1& form) {
-    TextArea* note = form.anotacao[1];
+    TextArea* note = area(form, "anotacao1");
     const std::u16string kept = note->text();
-    note->setText(form.Memo1->text());
+    note->setText(area(form, "Memo1")->text());
     note->setSelection(note->text().size() / 2, 0);
     settle();
     const std::size_t before = note->text().size();
@@ -84,9 +102,16 @@ void keystroke(TForm1& form) {
 void historySave(TForm1& form, int reps) {
     std::vector<Timing> saves, floors;
     for (int i = 0; i < reps; ++i) {
-        form.ultima_no_historico = nullptr;  // else the same note is refused
+        // Notes 1 and 2 in turn: the note saved last is refused.
+        TextArea* note = area(form, i % 2 == 0 ? "anotacao1" : "anotacao2");
+        note->setFocus(Qt::MouseFocusReason);
+        settle();
+        if (form.activeArea() != note) {  // the refusal's box would wait for a click
+            remark("the window is not active: no save to history timed");
+            return;
+        }
         saves.push_back(measure([&] {
-            form.salvar_historico->click();
+            click(form, "salvar_historico");
             settle();
         }));
         const std::string bytes = readBytes(std::string(storage::kHistoryFile));
@@ -118,7 +143,7 @@ void closeRoutine(TForm1& form, int reps) {
 void runWindowOps(TForm1& form, int reps) {
     firstDisplays(form);
     padOperations(form, reps);
-    form.PageControl1->setCurrentIndex(1);
+    pages(form)->setCurrentIndex(1);
     settle();
     keystroke(form);
     historySave(form, reps);

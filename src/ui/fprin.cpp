@@ -109,25 +109,6 @@ struct ToolbarButton {
     bool shownAtStart;
 };
 
-const ToolbarButton kToolbar[] = {
-    {&TForm1::limpar, "limpar", {0, 1, 60, 50}, "Limpar a tela", "limpar", 32, true},
-    {&TForm1::travado, "travado", {0, 1, 60, 50}, "Bloqueia a edição manual do histórico", "travado", 32, false},
-    {&TForm1::destravado, "destravado", {0, 1, 60, 50}, "Desbloqueia a edição manual do histórico", "destravado", 32, true},
-    {&TForm1::colar, "colar", {58, 1, 60, 50}, "Colar", "colar", 32, true},
-    {&TForm1::recortar, "recortar", {116, 1, 60, 50}, "Recortar", "recortar", 32, true},
-    {&TForm1::copiar, "copiar", {174, 1, 60, 50}, "Copiar", "copiar", 32, true},
-    {&TForm1::salvar, "salvar", {232, 1, 60, 50}, "Salvar", "salvar", 32, true},
-    {&TForm1::divide, "divide", {290, 1, 60, 50}, "Inserir um divisor no texto", "divide", 32, true},
-    {&TForm1::topico, "topico", {349, 1, 60, 50}, "Inserir novo tópico", "topico", 32, true},
-    {&TForm1::salvar_historico, "salvar_historico", {408, 1, 60, 50}, "Salvar no histórico", "salvar_historico", 32, true},
-    {&TForm1::maiusculo, "maiusculo", {422, 1, 60, 50}, "Converte para maiúsculo", "maiusculo", 32, true},
-    {&TForm1::baixola, "baixola", {476, 1, 60, 50}, "Converte para minúsculo", "baixola", 32, true},
-    {&TForm1::sair, "sair", {1007, 1, 50, 50}, "Sair", "sair", 40, true},
-    {&TForm1::configuracoes, "configuracoes", {1057, 1, 30, 25}, "Configurações", "configuracoes_pequeno", 16, true},
-    {&TForm1::minimizar, "minimizar", {1057, 26, 30, 25}, "Minimizar", "minimizar_pequeno", 16, true},
-};
-
-
 }  // namespace
 
 Collaborators Collaborators::system() {
@@ -329,6 +310,23 @@ void TForm1::createHistoryPage() {
 }
 
 void TForm1::createToolbar() {
+    static const ToolbarButton kToolbar[] = {
+        {&TForm1::limpar, "limpar", {0, 1, 60, 50}, "Limpar a tela", "limpar", 32, true},
+        {&TForm1::travado, "travado", {0, 1, 60, 50}, "Bloqueia a edição manual do histórico", "travado", 32, false},
+        {&TForm1::destravado, "destravado", {0, 1, 60, 50}, "Desbloqueia a edição manual do histórico", "destravado", 32, true},
+        {&TForm1::colar, "colar", {58, 1, 60, 50}, "Colar", "colar", 32, true},
+        {&TForm1::recortar, "recortar", {116, 1, 60, 50}, "Recortar", "recortar", 32, true},
+        {&TForm1::copiar, "copiar", {174, 1, 60, 50}, "Copiar", "copiar", 32, true},
+        {&TForm1::salvar, "salvar", {232, 1, 60, 50}, "Salvar", "salvar", 32, true},
+        {&TForm1::divide, "divide", {290, 1, 60, 50}, "Inserir um divisor no texto", "divide", 32, true},
+        {&TForm1::topico, "topico", {349, 1, 60, 50}, "Inserir novo tópico", "topico", 32, true},
+        {&TForm1::salvar_historico, "salvar_historico", {408, 1, 60, 50}, "Salvar no histórico", "salvar_historico", 32, true},
+        {&TForm1::maiusculo, "maiusculo", {422, 1, 60, 50}, "Converte para maiúsculo", "maiusculo", 32, true},
+        {&TForm1::baixola, "baixola", {476, 1, 60, 50}, "Converte para minúsculo", "baixola", 32, true},
+        {&TForm1::sair, "sair", {1007, 1, 50, 50}, "Sair", "sair", 40, true},
+        {&TForm1::configuracoes, "configuracoes", {1057, 1, 30, 25}, "Configurações", "configuracoes_pequeno", 16, true},
+        {&TForm1::minimizar, "minimizar", {1057, 26, 30, 25}, "Minimizar", "minimizar_pequeno", 16, true},
+    };
     Panel1 = makePanel(this, "Panel1", {0, 697, kClientWidth, 52}, Qt::white);
     for (const ToolbarButton& b : kToolbar) {
         QToolButton* button = makeButton(Panel1, b.name, b.place, QString::fromUtf8(b.hint),

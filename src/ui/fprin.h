@@ -62,10 +62,9 @@ public:
     // in the same folder asked for it.
     void bringToFront();
 
-    // The state the handlers share.
-    TextArea* area_ativa = nullptr;
-    TextArea* nota_maximizada = nullptr;
-    TextArea* ultima_no_historico = nullptr;
+    // The area the toolbar's commands act on: the one last focused, or the first of the page
+    // brought forward.
+    const TextArea* activeArea() const { return area_ativa; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -194,8 +193,12 @@ private:
     // The files that may be large, read while the window is built; taken by the start-up routine.
     std::vector<std::unique_ptr<storage::ReadAhead>> readAhead_;
 
-public:
-    // Controls, by the names the rest of the program and its tests use.
+    // The state the handlers share.
+    TextArea* area_ativa = nullptr;
+    TextArea* nota_maximizada = nullptr;
+    TextArea* ultima_no_historico = nullptr;
+
+    // Controls, each with its member's name as its objectName, by which tests find it.
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
     QWidget* TabSheet2 = nullptr;

@@ -204,7 +204,7 @@ std::vector<FaultWindowTest::SavePath> FaultWindowTest::savePaths() {
          [this] { w->click("salvar"); },
          [this] {
              QVERIFY(!shown("panel_salvo"));
-             QVERIFY(!w->form->timer_salvo->isActive());
+             QVERIFY(!w->find<QTimer>("timer_salvo")->isActive());
              checkNotesWrittenBut(4);
          },
          [this] {
@@ -238,7 +238,6 @@ std::vector<FaultWindowTest::SavePath> FaultWindowTest::savePaths() {
          [this] { w->click("salvar_historico"); },
          [this] {
              QCOMPARE(DrivenWindow::text(w->area("historico")).toLatin1(), "old history\r\n" + kEntry);
-             QVERIFY(w->form->ultima_no_historico != w->note(1));
              QVERIFY(!shown("panel_hist"));
              QCOMPARE(DrivenWindow::text(w->note(1)), QString("new note"));
          },

@@ -46,26 +46,26 @@ private slots:
 
     void keyboardPageChangeFocusesThePagesFirstArea() {
         w->clickArea(note(3));
-        QCOMPARE(w->form->area_ativa, note(3));
+        QCOMPARE(w->form->activeArea(), note(3));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
-        QCOMPARE(w->form->PageControl1->currentIndex(), 2);
+        QCOMPARE(w->pages()->currentIndex(), 2);
         QCOMPARE(QApplication::focusWidget(), w->area("historico"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(w->form->PageControl1->currentIndex(), 1);
+        QCOMPARE(w->pages()->currentIndex(), 1);
         QCOMPARE(QApplication::focusWidget(), note(1));
-        QCOMPARE(w->form->area_ativa, note(1));
+        QCOMPARE(w->form->activeArea(), note(1));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), w->area("Memo1"));
-        QCOMPARE(w->form->area_ativa, w->area("Memo1"));
+        QCOMPARE(w->form->activeArea(), w->area("Memo1"));
     }
 
     void tabClicksMakeNoteOneTheTargetAndLeaveTheFocusedLayout() {
         w->clickArea(note(5));
-        QCOMPARE(w->form->area_ativa, note(5));
+        QCOMPARE(w->form->activeArea(), note(5));
         w->clickTab(0);
-        QCOMPARE(w->form->area_ativa, w->area("Memo1"));
+        QCOMPARE(w->form->activeArea(), w->area("Memo1"));
         w->clickTab(1);
-        QCOMPARE(w->form->area_ativa, note(1));
+        QCOMPARE(w->form->activeArea(), note(1));
         QCOMPARE(note(5)->width(), 1009);  // note 5 keeps the focused layout
         QVERIFY(!qobject_cast<TextArea*>(QApplication::focusWidget()));
         w->click("topico");
@@ -163,15 +163,15 @@ private slots:
         QVERIFY(shown("painel_max"));  // the editor stays open
         QVERIFY(shown("panel_salvo"));
         QTRY_VERIFY_WITH_TIMEOUT(!shown("panel_salvo"), 2000);
-        QVERIFY(!w->form->timer_salvo->isActive());
+        QVERIFY(!w->find<QTimer>("timer_salvo")->isActive());
     }
 
     void secondSaveDoesNotRestartThePicturesTimer() {
         w->click("salvar");
         QTest::qWait(500);
         w->click("salvar");
-        QVERIFY(w->form->timer_salvo->isActive());
-        QVERIFY(w->form->timer_salvo->remainingTime() <= 250);  // the tick of the first save
+        QVERIFY(w->find<QTimer>("timer_salvo")->isActive());
+        QVERIFY(w->find<QTimer>("timer_salvo")->remainingTime() <= 250);  // the tick of the first save
         QTRY_VERIFY_WITH_TIMEOUT(!shown("panel_salvo"), 1000);
     }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -128,11 +129,24 @@ struct WindowUnderTest {
         form->show();
         return QTest::qWaitFor([this] { return form->started(); }, 5000);
     }
+    // The window's control of that name; a name the window lacks ends the test with a message
+    // that names it, never with a null pointer.
     template <typename T = QWidget>
     T* find(const QString& name) const {
-        return form->findChild<T*>(name);
+        return childOf<T>(form.get(), name);
     }
     TextArea* area(const QString& name) const { return find<TextArea>(name); }
+    TextArea* note(int n) const { return area(QStringLiteral("anotacao%1").arg(n)); }
+    QTabWidget* pages() const { return find<QTabWidget>(QStringLiteral("PageControl1")); }
+
+    template <typename T>
+    static T* childOf(const QObject* parent, const QString& name) {
+        T* found = parent->findChild<T*>(name);
+        if (found == nullptr)
+            qFatal("%s has no %s named \"%s\"", qPrintable(parent->objectName()), T::staticMetaObject.className(),
+                   qPrintable(name));
+        return found;
+    }
 };
 
 }  // namespace quillmark::testing
@@ -180,7 +194,6 @@ inline void giveUpRoot() {
 
 #include <QAbstractButton>
 #include <QTabBar>
-#include <QTabWidget>
 
 namespace quillmark::testing {
 
@@ -193,7 +206,7 @@ struct DrivenWindow : WindowUnderTest {
         return QTest::qWaitForWindowActive(form.get());
     }
     void clickTab(int index) const {
-        QTabBar* bar = form->PageControl1->tabBar();
+        QTabBar* bar = pages()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     }
     void click(const QString& button) const { QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton); }
@@ -204,14 +217,13 @@ struct DrivenWindow : WindowUnderTest {
         QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, at);
     }
-    TextArea* note(int n) const { return form->anotacao[n]; }
     static QString text(const TextArea* area) { return QString::fromStdU16String(area->text()); }
     // Whether a button shows the picture stored under that name in the picture store.
     bool shows(const QString& button, const QString& stored) const {
         const QImage shown = find<QAbstractButton>(button)->icon().pixmap(15, 15).toImage();
-        const QImage expected = QIcon(form->P_aux->findChild<QWidget*>(stored)->property("picture").toString())
-                                    .pixmap(15, 15)
-                                    .toImage();
+        const QWidget* store = find(QStringLiteral("P_aux"));
+        const QImage expected =
+            QIcon(childOf<QWidget>(store, stored)->property("picture").toString()).pixmap(15, 15).toImage();
         return shown == expected;
     }
 };

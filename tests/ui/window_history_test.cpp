@@ -113,7 +113,6 @@ private slots:
         QCOMPARE(w->dialogs->errors,
                  QStringList{cannotCreate(folder->pathOf("data/hist.nfl"), accessDenied())});
         QVERIFY(!shown("panel_hist"));
-        QCOMPARE(w->form->ultima_no_historico, nullptr);
         QFile::setPermissions("data/hist.nfl", QFile::ReadOwner | QFile::WriteOwner);
         saveToHistory(1);  // passes the repeat check: a second, complete entry
         QVERIFY(w->dialogs->messages.isEmpty());

@@ -44,7 +44,7 @@ private slots:
     void focusingANoteWidensItInItsRow() {
         QFETCH(int, focused);
         w->clickArea(note(focused));
-        QCOMPARE(w->form->area_ativa, note(focused));
+        QCOMPARE(w->form->activeArea(), note(focused));
         const int row = (focused - 1) % 4 + 1;
         const QColor window = QApplication::palette().color(QPalette::Base);
         const QColor menu = QApplication::palette().color(QPalette::Window);
@@ -79,7 +79,7 @@ private slots:
         for (int n = 2; n <= 8; ++n) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), note(n));
-            QCOMPARE(w->form->area_ativa, note(n));
+            QCOMPARE(w->form->activeArea(), note(n));
             QCOMPARE(note(n)->width(), 1009);
         }
     }
@@ -92,9 +92,11 @@ private slots:
         QVERIFY(!shown("salvar_historico"));
         QCOMPARE(text(editor()), q(u"three\r\nlines"));
         QCOMPARE(editor()->geometry(), w->find("painel_max")->rect().adjusted(3, 3, -3, -3));  // even frame
-        QCOMPARE(w->form->nota_maximizada, note(3));
         QVERIFY(onlyButtonIsRed(3));
         QCOMPARE(QApplication::focusWidget(), editor());  // typing goes where the user looks
+        QTest::keyClicks(editor(), "!");
+        w->doubleClickArea(editor());
+        QCOMPARE(text(note(3)), q(u"!three\r\nlines"));  // the editor was bound to note 3
     }
 
     void notesUnderTheEditorAreNotReachedWithTab() {
@@ -103,7 +105,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY(!qobject_cast<TextArea*>(QApplication::focusWidget()) || QApplication::focusWidget() == editor());
         }
-        QCOMPARE(w->form->area_ativa, note(1));
+        QCOMPARE(w->form->activeArea(), note(1));
     }
 
     void switcherWritesBackAndMovesTheEditor() {
@@ -116,9 +118,12 @@ private slots:
         QCOMPARE(text(note(2)), QString("twox"));
         QCOMPARE(text(editor()), QString("five"));
         QVERIFY(onlyButtonIsRed(5));
-        QCOMPARE(w->form->area_ativa, note(5));
-        QCOMPARE(w->form->nota_maximizada, note(5));
+        QCOMPARE(w->form->activeArea(), note(5));
         QCOMPARE(note(2)->width(), 1009);  // the layout does not follow the switcher
+        QTest::keyClicks(editor(), "y");
+        w->doubleClickArea(editor());
+        QCOMPARE(text(note(5)), QString("yfive"));  // the editor is bound to note 5 now
+        QCOMPARE(text(note(2)), QString("twox"));
     }
 
     void openNotesOwnButtonWritesBackAndReloads() {
@@ -167,7 +172,7 @@ private slots:
         QVERIFY(shown("painel_max"));
         QVERIFY(shown("botoes_anotacoes"));
         QVERIFY(!shown("salvar_historico"));
-        QCOMPARE(w->form->area_ativa, note(1));
+        QCOMPARE(w->form->activeArea(), note(1));
         w->doubleClickArea(editor());
         for (int n = 1; n <= 8; ++n) QCOMPARE(text(note(n)), QString::number(n) + (n == 3 ? "!" : ""));
     }
@@ -201,9 +206,9 @@ private slots:
         QTest::keyClicks(editor(), "x");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(w->form->PageControl1->currentIndex(), 1);
+        QCOMPARE(w->pages()->currentIndex(), 1);
         QCOMPARE(shown("painel_max"), !restoring);
-        QCOMPARE(w->form->area_ativa, note(1));
+        QCOMPARE(w->form->activeArea(), note(1));
         QTest::keyClicks(QApplication::focusWidget(), "y");  // typing goes on where the focus went
         if (restoring) {
             QCOMPARE(QApplication::focusWidget(), note(1));

@@ -140,12 +140,12 @@ private slots:
     void settingsPanelDisablesTheToolbarAndPagesButNotTheirTabs() {
         w->clickTab(1);
         openSettings();
-        QCOMPARE(w->form->PageControl1->currentIndex(), 0);
+        QCOMPARE(w->pages()->currentIndex(), 0);
         QVERIFY(shown("panel_configuracoes"));
         QVERIFY(!w->find("Panel1")->isEnabled());
         QVERIFY(pad()->isReadOnly());
         w->clickTab(1);
-        QCOMPARE(w->form->PageControl1->currentIndex(), 1);
+        QCOMPARE(w->pages()->currentIndex(), 1);
         QVERIFY(shown("salvar_historico"));  // the notes page's buttons, still unresponsive
         QVERIFY(!w->find("TabSheet2")->isEnabled());
         QTest::keyClicks(w->note(1), "x");
@@ -333,16 +333,16 @@ private slots:
         w->click("minimizar");
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             QVERIFY(!w->form->isVisible());
-            QVERIFY(w->form->TrayIcon1->isVisible());
+            QVERIFY(w->find<QSystemTrayIcon>("TrayIcon1")->isVisible());
         } else {
             QVERIFY(w->form->isMinimized());  // no notification area: the taskbar keeps it
             QVERIFY(w->form->isVisible());
         }
-        emit w->form->TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
+        emit w->find<QSystemTrayIcon>("TrayIcon1")->activated(QSystemTrayIcon::DoubleClick);
         QVERIFY(w->form->isVisible());
         QVERIFY(!w->form->isMinimized());
-        QVERIFY(!w->form->TrayIcon1->isVisible());
-        QCOMPARE(w->form->PageControl1->currentIndex(), 1);
+        QVERIFY(!w->find<QSystemTrayIcon>("TrayIcon1")->isVisible());
+        QCOMPARE(w->pages()->currentIndex(), 1);
         QVERIFY(shown("painel_max"));
         QCOMPARE(DrivenWindow::text(w->area("anotacao_max")), QString("three"));
         QVERIFY(w->dialogs->messages.isEmpty());
