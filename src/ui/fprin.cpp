@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <filesystem>
 
@@ -63,27 +64,14 @@ TextArea* makeArea(QWidget* parent, const char* name, QRect place, int fontPixel
     return area;
 }
 
-// Keeps a widget covering the whole of its parent, as a page's panel or history area does.
-class FillParent : public QObject {
-public:
-    explicit FillParent(QWidget* child, int margin = 0) : QObject(child), child_(child), margin_(margin) {
-        child->parentWidget()->installEventFilter(this);
-        fill();
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        // A hidden parent gets its size only when it is shown.
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) fill();
-        return false;
-    }
-
-private:
-    void fill() { child_->setGeometry(child_->parentWidget()->rect().adjusted(margin_, margin_, -margin_, -margin_)); }
-
-    QWidget* child_;
-    int margin_;
-};
+// Lays a widget over the whole of its parent, `margin` pixels in from the edges of the parent's
+// contents (inside its frame, if it has one).
+void fill(QWidget* child, int margin = 0) {
+    auto* layout = new QVBoxLayout(child->parentWidget());
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(0);
+    layout->addWidget(child);
+}
 
 QString picturePath(const QString& name) { return QStringLiteral(":/pictures/%1.svg").arg(name); }
 
@@ -173,9 +161,9 @@ void TForm1::createPages() {
 
 void TForm1::createConversionPage() {
     Panel2 = make<QFrame>(TabSheet1, "Panel2", {0, 0, 1079, 669});
-    new FillParent(Panel2);
+    fill(Panel2);
     Memo1 = makeArea(Panel2, "Memo1", {1, 1, 1077, 667}, 15, ScrollBars::Both);
-    new FillParent(Memo1, 1);
+    fill(Memo1, 1);
 }
 
 void TForm1::createSettingsPanel() {
@@ -274,12 +262,12 @@ void TForm1::createNotesPage() {
     }
 
     painel_max = makePanel(TabSheet2, "painel_max", {0, 0, 1079, 669}, Qt::black);
-    new FillParent(painel_max);
+    fill(painel_max);
     painel_max->setFrameStyle(QFrame::Panel | QFrame::Raised);
     painel_max->setLineWidth(1);
     painel_max->hide();
     anotacao_max = makeArea(painel_max, "anotacao_max", {3, 3, 1073, 663}, 19, ScrollBars::Both);
-    new FillParent(anotacao_max, 3);  // the same 3-pixel frame on every side
+    fill(anotacao_max, 3 - painel_max->frameWidth());  // 3 pixels from every edge, the frame's included
 
     const auto notification = [&](const char* panelName, const char* pictureName, const QString& picture,
                                   QRect picturePlace) {
@@ -299,7 +287,7 @@ void TForm1::createNotesPage() {
 
 void TForm1::createHistoryPage() {
     historico = makeArea(TabSheet3, "historico", {0, 0, 1079, 669}, 11, ScrollBars::Both);
-    new FillParent(historico);
+    fill(historico);
     board::setBackground(historico, QPalette::ToolTipBase);
     historico->setReadOnly(true);
     alerta_hist = make<QLabel>(TabSheet3, "alerta_hist", {909, 2, 152, 25});

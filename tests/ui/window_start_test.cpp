@@ -325,12 +325,38 @@ private slots:
             QCOMPARE(widget->toolTip(), QString::fromUtf8(c.hint));
         }
         QVERIFY(window->find("painel_max")->isHidden());
-        // The areas that fill their page follow its size, which the platform's tab bar sets.
-        QCOMPARE(window->find("Memo1")->geometry(), window->find("Panel2")->rect().adjusted(1, 1, -1, -1));
-        QCOMPARE(window->find("historico")->geometry(), window->find("TabSheet3")->rect());
-        QCOMPARE(window->find("painel_max")->geometry(), window->find("TabSheet2")->rect());
         QVERIFY(window->area("historico")->isReadOnly());
         QCOMPARE(window->find<QLabel>("alerta_hist")->text(), QString("Histórico desbloqueado"));
+    }
+
+    // The areas that fill their page follow its size, which the platform's tab bar sets: each
+    // page as it comes to the front, the note editor as it opens.
+    void fillingAreasCoverTheirPageWhenShown() {
+        QDir().mkpath("data/conf");
+        QVERIFY(window->start());
+        struct Fill {
+            int page;
+            const char* child;
+            const char* parent;
+            int inset;
+        };
+        const Fill fills[] = {
+            {0, "Panel2", "TabSheet1", 0},       {0, "Memo1", "Panel2", 1},
+            {2, "historico", "TabSheet3", 0},    {1, "painel_max", "TabSheet2", 0},
+            {1, "anotacao_max", "painel_max", 3},
+        };
+        for (const Fill& fill : fills) {
+            window->pages()->setCurrentIndex(fill.page);
+            if (fill.page == 1 && window->find("painel_max")->isHidden())
+                QTest::mouseDClick(window->note(1)->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+            const QWidget* child = window->find(fill.child);
+            const int d = fill.inset;
+            QVERIFY2(child->isVisible(), fill.child);
+            QCOMPARE(child->geometry(), window->find(fill.parent)->rect().adjusted(d, d, -d, -d));
+        }
+        // Each page fills the page control below its tabs.
+        for (const char* page : {"TabSheet1", "TabSheet2", "TabSheet3"})
+            QCOMPARE(window->find(page)->width(), window->pages()->width());
     }
 
     void tabKeyVisitsTheNotesFromOneToEight() {
