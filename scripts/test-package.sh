@@ -9,8 +9,14 @@ build="$root/build/default"
 
 bash "$root/scripts/deps.sh" package
 cmake --preset default -S "$root" >/dev/null
-cmake --build --preset default --target package | grep -E '^CPack: - package' || true
-package="$(ls -t "$build"/quillmark_*.deb | head -n1)"
+if ! cmake --build --preset default --target package >"$build/package.log" 2>&1; then
+  tail -n 40 "$build/package.log"
+  echo "package: 0 passed, 1 failed (the package could not be made)"
+  exit 1
+fi
+grep -E '^CPack: - package' "$build/package.log"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+package="$build/quillmark_${version}_$(dpkg --print-architecture).deb"
 
 status=0
 bash "$root/tests/package/deb_install_test.sh" "$package" "$build/tests/e2e/desktop_stub" || status=$?

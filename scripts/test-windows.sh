@@ -79,11 +79,17 @@ status=0
 # The installer and the portable archive, made from this build and tested by installing under
 # Wine. They need the whole program.
 if [ "$core_only" = OFF ]; then
-  "${english[@]}" cmake --build "$build" --target package | grep -E '^CPack: - package' || true
   version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
   installer_status=0
-  "${english[@]}" bash "$root/tests/package/windows_installer_test.sh" "$build/Quillmark-$version-win64.exe" \
-    "$build/Quillmark-$version-win64.zip" "$root/tests/e2e/desktop_stub.cpp" "$version" || installer_status=$?
+  if ! "${english[@]}" cmake --build "$build" --target package >"$build/package.log" 2>&1; then
+    tail -n 40 "$build/package.log"
+    installer_status=1
+  fi
+  grep -E '^CPack: - package' "$build/package.log" || true
+  if [ $installer_status -eq 0 ]; then
+    "${english[@]}" bash "$root/tests/package/windows_installer_test.sh" "$build/Quillmark-$version-win64.exe" \
+      "$build/Quillmark-$version-win64.zip" "$root/tests/e2e/desktop_stub.cpp" "$version" || installer_status=$?
+  fi
   if [ $installer_status -eq 0 ]; then
     echo "windows installer: 1 passed, 0 failed"
   elif [ $installer_status -eq 77 ]; then
