@@ -13,7 +13,7 @@ passed=0 failed=0
 # The installed layout: the launcher and the program side by side; the stand-in program writes
 # its folder and arguments where $QM_RECORD says, and ends with status 3.
 mkdir -p "$work/usr/bin"
-cp "$launcher" "$work/usr/bin/quillmark-launcher"
+install -m 755 "$launcher" "$work/usr/bin/quillmark-launcher"  # as the package installs it
 cat >"$work/usr/bin/quillmark" <<'PROGRAM'
 #!/bin/sh
 { printf 'folder=%s\n' "$PWD"; for a in "$@"; do printf 'arg=[%s]\n' "$a"; done; } >"$QM_RECORD"
