@@ -49,7 +49,10 @@ done
 log "depends on: $depends"
 
 log "desktop-file-validate and appstreamcli validate"
-desktop-file-validate "$root/usr/share/applications/quillmark.desktop" || fail "desktop-file-validate"
+desktop-file-validate "$root/usr/share/applications/quillmark.desktop" >"$work/desktop-validate" 2>&1 ||
+  { cat "$work/desktop-validate"; fail "desktop-file-validate"; }
+[ ! -s "$work/desktop-validate" ] || { cat "$work/desktop-validate"; fail "desktop-file-validate has a complaint"; }
+echo "desktop-file-validate: no complaint"
 grep -qx 'Exec=quillmark-launcher' "$root/usr/share/applications/quillmark.desktop" ||
   fail "the desktop entry does not start the launcher"
 # The project owns no domain yet to name its component after (see packaging/CMakeLists.txt).
