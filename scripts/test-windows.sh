@@ -87,7 +87,7 @@ if [ "$core_only" = OFF ]; then
   fi
   grep -E '^CPack: - package' "$build/package.log" || true
   if [ $installer_status -eq 0 ]; then
-    "${english[@]}" bash "$root/tests/package/windows_installer_test.sh" "$build/Quillmark-$version-win64.exe" \
+    E2E_ARTIFACTS="$build/package-artifacts" "${english[@]}" bash "$root/tests/package/windows_installer_test.sh" "$build/Quillmark-$version-win64.exe" \
       "$build/Quillmark-$version-win64.zip" "$root/tests/e2e/desktop_stub.cpp" "$version" || installer_status=$?
   fi
   if [ $installer_status -eq 0 ]; then

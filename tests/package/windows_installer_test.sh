@@ -34,8 +34,11 @@ trap 'fail "the command on line $LINENO failed"' ERR
 
 # A Wine of the test's own: a copy of the prefix. Wine's menu builder stays off, so the
 # shortcuts make no menu entries in the real home.
+# Wine links a user folder it makes to the home: the home is a scratch one.
 cp -a "$WINEPREFIX" "$work/wineprefix"
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+mkdir -p "$work/home"
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+  HOME="$work/home"
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 extra_cleanup=stop_wine
 drive="$WINEPREFIX/drive_c"
@@ -98,6 +101,7 @@ log "a user whose Documents are elsewhere: the folder is made there"
 wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' /v Personal \
   /t REG_EXPAND_SZ /d 'C:\users\Public\Documentos de outra pessoa' /f >/dev/null 2>&1
 elsewhere="$drive/users/Public/Documentos de outra pessoa/Quillmark"
+mkdir -p "${elsewhere%/*}"
 start_shortcut
 expect_main_window %d/%m/%Y
 answer_box
