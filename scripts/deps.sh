@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quillmark needs that are missing. Usage: deps.sh build|test|bench|windows
+# Installs the Debian packages Quillmark needs that are missing.
+# Usage: deps.sh build|test|bench|package|windows
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev fonts-liberation
@@ -8,9 +9,13 @@ case "${1:-build}" in
   build) packages+=(xvfb xauth) ;;
   test)  packages+=(libgtest-dev libx11-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev) ;;
   bench) packages+=(libbenchmark-dev time python3 xvfb) ;;
+  # The Debian package (dpkg-shlibdeps finds its library dependencies), its validators, and
+  # what its install test runs.
+  package) packages+=(dpkg-dev file desktop-file-utils appstream libx11-dev xvfb xauth xdotool imagemagick) ;;
+  # nsis: the Windows installer; unzip: a look into the portable archive.
   windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest locales
-                   libx11-dev xvfb xauth xdotool imagemagick x11-utils) ;;
-  *) echo "usage: $0 build|test|bench|windows" >&2; exit 2 ;;
+                   libx11-dev xvfb xauth xdotool imagemagick x11-utils nsis unzip) ;;
+  *) echo "usage: $0 build|test|bench|package|windows" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -75,6 +75,32 @@ cmake -S "$root" -B "$build" -G Ninja \
 status=0
 "${english[@]}" ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 600 -j2 |
   tee "$build/ctest.log" || status=$?
+
+# The installer and the portable archive, made from this build and tested by installing under
+# Wine. They need the whole program.
+if [ "$core_only" = OFF ]; then
+  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+  installer_status=0
+  if ! "${english[@]}" cmake --build "$build" --target package >"$build/package.log" 2>&1; then
+    tail -n 40 "$build/package.log"
+    installer_status=1
+  fi
+  grep -E '^CPack: - package' "$build/package.log" || true
+  if [ $installer_status -eq 0 ]; then
+    E2E_ARTIFACTS="$build/package-artifacts" "${english[@]}" bash "$root/tests/package/windows_installer_test.sh" "$build/Quillmark-$version-win64.exe" \
+      "$build/Quillmark-$version-win64.zip" "$root/tests/e2e/desktop_stub.cpp" "$version" || installer_status=$?
+  fi
+  if [ $installer_status -eq 0 ]; then
+    echo "windows installer: 1 passed, 0 failed"
+  elif [ $installer_status -eq 77 ]; then
+    echo "windows installer: 0 passed, 0 failed, 1 skipped"
+  else
+    echo "windows installer: 0 passed, 1 failed"
+    status=1
+  fi
+else
+  echo "windows installer: skipped: without a Qt for mingw there is no program to install"
+fi
 total=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$build/ctest.log")
 failed=$(sed -n 's/.* \([0-9]*\) tests failed out of .*/\1/p' "$build/ctest.log")
 skipped=$(grep -cE '^\s+[0-9]+ - .* \(Skipped\)$' "$build/ctest.log" || true)

@@ -20,6 +20,7 @@
 #include "storage/data_folder.h"
 #include "storage/errors.h"
 #include "textarea/TextArea.h"
+#include "ui/accessibility.h"
 #include "ui/board.h"
 #include "ui/clock.h"
 #include "ui/dialogs.h"
@@ -137,6 +138,7 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     connectSettings();
     connectChrome();
     createShortcuts();
+    nameForAccessibility(this);
 }
 
 TForm1::~TForm1() = default;

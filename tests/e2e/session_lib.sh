@@ -33,7 +33,8 @@ fail() {
     mkdir -p "$E2E_ARTIFACTS"
     import -window root "$E2E_ARTIFACTS/failure.png" 2>/dev/null || true
     cp "$work/program.log" "$E2E_ARTIFACTS/" 2>/dev/null || true
-    rm -rf "$E2E_ARTIFACTS/folder" && cp -r "$folder" "$E2E_ARTIFACTS/folder"
+    rm -rf "$E2E_ARTIFACTS/folder"
+    [ ! -d "$folder" ] || cp -r "$folder" "$E2E_ARTIFACTS/folder"
     echo "The screen, the program's output and its folder are in $E2E_ARTIFACTS" >&2
   fi
   echo "--- program output" >&2

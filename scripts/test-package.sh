@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Makes the Debian package from the default build and tests it by installing it into a
+# throw-away root: its files, its dependencies, the validators of its desktop entry and
+# metadata, and its launcher started as the menu starts it (tests/package/deb_install_test.sh).
+# The Windows installer is tested in scripts/test-windows.sh, after the Windows build.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/default"
+
+bash "$root/scripts/deps.sh" package
+cmake --preset default -S "$root" >/dev/null
+if ! cmake --build --preset default --target package >"$build/package.log" 2>&1; then
+  tail -n 40 "$build/package.log"
+  echo "package: 0 passed, 1 failed (the package could not be made)"
+  exit 1
+fi
+grep -E '^CPack: - package' "$build/package.log"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+package="$build/quillmark_${version}_$(dpkg --print-architecture).deb"
+
+status=0
+bash "$root/tests/package/deb_install_test.sh" "$package" "$build/tests/e2e/desktop_stub" || status=$?
+case $status in
+  0) echo "package: 1 passed, 0 failed" ;;
+  77) echo "package: 0 passed, 0 failed, 1 skipped" ;;
+  *) echo "package: 0 passed, 1 failed"; exit 1 ;;
+esac
