@@ -56,6 +56,20 @@ std::u16string refContentOf(std::u16string_view v) {
     return out;
 }
 
+// What QTextDocument::setPlainText makes of a text with no U+0000: CR LF as one break.
+std::u16string qtReading(std::u16string_view m) {
+    std::u16string out;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        if (m[i] == CR && i + 1 < m.size() && m[i + 1] == LF) {
+            out += kBreak;
+            ++i;
+        } else {
+            out += m[i];
+        }
+    }
+    return out;
+}
+
 // --- The simulated document -----------------------------------------------------------------
 
 // Qt's document as far as the text area reads it: the text, in which U+2029 parts blocks.
@@ -104,13 +118,19 @@ std::u16string someViewText(FuzzedDataProvider& input) {
 // Every index maps to a view position and back; an index between a CR and its LF snaps to the
 // start of the next block.
 void checkPositions(const std::u16string& content, const Document& doc) {
+    for (int n = 1; n < doc.blockCount(); ++n) {
+        const std::size_t start = doc.block(n).contentStart();
+        FUZZ_CHECK(start >= 2 && start <= content.size() && content[start - 2] == CR && content[start - 1] == LF);
+    }
     int blockNumber = 0;
     for (std::size_t i = 0; i <= content.size(); ++i) {
         while (blockNumber + 1 < doc.blockCount() && doc.block(blockNumber + 1).contentStart() <= i) ++blockNumber;
-        const std::size_t position = projection::viewPosition(i, doc.block(blockNumber));
+        const projection::Block block = doc.block(blockNumber);
+        // The block holds i, or i is the LF of its break.
+        FUZZ_CHECK(i < block.contentStart() + block.length + 2 || blockNumber + 1 == doc.blockCount());
+        const std::size_t position = projection::viewPosition(i, block);
         FUZZ_CHECK(position <= doc.text.size());
-        const bool insideBreak = i > 0 && content[i - 1] == CR && i < content.size() && content[i] == LF &&
-                                 doc.block(blockNumber).contentStart() + doc.block(blockNumber).length + 1 == i;
+        const bool insideBreak = i == block.contentStart() + block.length + 1;
         FUZZ_CHECK(doc.contentIndex(int(position)) == (insideBreak ? i + 1 : i));
     }
 }
@@ -122,20 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::u16string content = someContent(input);
     Document doc{projection::project(content)};
     FUZZ_CHECK(doc.text == refProject(content));
-    FUZZ_CHECK(projection::showsAsItIs(content) ==
-               (doc.text == refProject(content) && [&] {
-                   std::u16string plain = content;  // Qt's reading: CR LF as one break, the rest as it is
-                   std::u16string read;
-                   for (std::size_t i = 0; i < plain.size(); ++i) {
-                       if (plain[i] == CR && i + 1 < plain.size() && plain[i + 1] == LF) {
-                           read += kBreak;
-                           ++i;
-                       } else {
-                           read += plain[i];
-                       }
-                   }
-                   return read == doc.text;
-               }()));
+    FUZZ_CHECK(projection::showsAsItIs(content) == (qtReading(content) == doc.text));
     std::size_t shown = content.size();
 
     for (int edit = 0; edit < 8 && input.remaining_bytes() > 0; ++edit) {
@@ -170,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const projection::Reconciled result = projection::reconcile(
             content, shown, change, view, std::u16string_view(doc.text).substr(std::size_t(position), added.size()));
         FUZZ_CHECK(result != projection::Reconciled::Mismatch);
-        FUZZ_CHECK((result == projection::Reconciled::Unchanged) == (same && removed == int(added.size())));
+        FUZZ_CHECK((result == projection::Reconciled::Unchanged) == same);
         FUZZ_CHECK(content == expected);
         FUZZ_CHECK(shown == content.size());
 
