@@ -1,4 +1,5 @@
-// A text area: model, projection and the synchronisation of user edits.
+// A text area: the model, its view in a QPlainTextEdit (built piece by piece), the user edits
+// followed through the projection (projection.h), and the widget's events.
 #include "textarea/TextArea.h"
 
 #include <QApplication>
