@@ -396,6 +396,9 @@ void TextArea::finishProgramChange() {
 }
 
 void TextArea::setShown(std::size_t end) {
+    // A view built piece by piece ends right after a CR LF: its last block is the next line.
+    Q_ASSERT(end == model_.size() || (end >= 2 && end < model_.size() && model_[end - 2] == text::CR &&
+                                      model_[end - 1] == text::LF));
     shown_ = end;
     view_ = shown_ == model_.size() ? View::Built : View::Building;
 }

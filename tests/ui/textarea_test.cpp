@@ -2,6 +2,7 @@
 // the operations themselves and through real key events.
 #include <QApplication>
 #include <QClipboard>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -66,6 +67,7 @@ private:
 
 private slots:
     void init() {
+        QTest::failOnWarning(QRegularExpression("read back from the view"));  // the repair of a fault
         area = std::make_unique<TextArea>();
         area->resize(400, 200);
         area->show();
