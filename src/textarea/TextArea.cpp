@@ -1,10 +1,12 @@
-// A text area: model, projection and the synchronisation of user edits.
+// A text area: the model, its view in a QPlainTextEdit (built piece by piece), the user edits
+// followed through the projection (projection.h), and the widget's events.
 #include "textarea/TextArea.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
@@ -17,19 +19,19 @@
 #include "storage/codec.h"
 #include "storage/errors.h"
 #include "storage/text_file.h"
+#include "textarea/characters.h"
+#include "textarea/projection.h"
+#include "textarea/text_memory.h"
 #include "textarea/text_rules.h"
 
 namespace quillmark {
 namespace {
 
-constexpr char16_t kBreak = u'\u2029';  // a block break in the view
-constexpr char16_t kLoneCr = u'\uFFF0';
-constexpr char16_t kLoneLf = u'\uFFF1';
-constexpr char16_t kReplacement = u'\uFFFD';
+Q_LOGGING_CATEGORY(textAreaLog, "quillmark.textarea")
 
-// U+2028, U+2029, U+FDD0 and U+FDD1 in the model, and their placeholders in the view.
-constexpr char16_t kBreakLike[] = {u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'};
-constexpr char16_t kBreakLikeShown = u'\uFFF2';
+std::u16string_view u16(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.constData()), std::size_t(text.size())};
+}
 
 // A view of more characters than this is built piece by piece: a first piece that fills any
 // screen, then pieces of some tens of milliseconds of Qt's work each.
@@ -39,34 +41,6 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 // A piece longer than this is a line of its own that Qt takes more than about a second to lay
 // out (bench/long_line_probe); the user is told before it happens.
 constexpr std::size_t kLongLine = std::size_t{1} << 20;
-
-char16_t shown(char16_t c) {
-    for (int i = 0; i < 4; ++i)
-        if (c == kBreakLike[i]) return char16_t(kBreakLikeShown + i);
-    if (c >= kLoneCr && c <= u'\uFFF8') return kReplacement;
-    return c;
-}
-
-// The model text of view text (the inverse of the projection, but for U+FFFD).
-std::u16string fromView(QStringView view) {
-    std::u16string out;
-    out.reserve(view.size() + view.size() / 32);
-    for (QChar qc : view) {
-        const char16_t c = qc.unicode();
-        if (c == kBreak) {
-            out.append(text::CRLF);
-        } else if (c == kLoneCr) {
-            out.push_back(text::CR);
-        } else if (c == kLoneLf) {
-            out.push_back(text::LF);
-        } else if (c >= kBreakLikeShown && c < kBreakLikeShown + 4) {
-            out.push_back(kBreakLike[c - kBreakLikeShown]);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
 
 // The clipboard's form of content: Qt turns LF into the platform's line break.
 QString forClipboard(std::u16string_view content) {
@@ -95,25 +69,6 @@ std::size_t fittingLength(std::u16string_view text, std::size_t room) {
 
 void checkCapacity(std::size_t size) {
     if (size > TextArea::kCapacity) throw storage::CapacityError();
-}
-
-// Whether the content is its own projection for QTextDocument::setPlainText, which takes CR LF
-// as one break: no lone CR or LF and no character the projection replaces.
-bool showsAsItIs(std::u16string_view content) {
-    const char16_t* p = content.data();
-    const std::size_t n = content.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c > text::CR && c < u'\u2028') continue;
-        if (c == text::CR && i + 1 < n && p[i + 1] == text::LF) {
-            ++i;
-            continue;
-        }
-        if (c == text::CR || c == text::LF || c == u'\u2028' || c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1' ||
-            (c >= kLoneCr && c <= u'\uFFF8'))
-            return false;
-    }
-    return true;
 }
 
 // Keys that only move the caret within the lines shown, or copy, or are modifiers on their own.
@@ -157,23 +112,7 @@ TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {
 
 QString TextArea::projection(std::u16string_view content) {
     QString out(qsizetype(content.size()), Qt::Uninitialized);
-    QChar* p = out.data();
-    qsizetype n = 0;
-    for (std::size_t i = 0; i < content.size(); ++i) {
-        const char16_t c = content[i];
-        if (c > text::CR && c < u'\u2028') {  // the common case
-            p[n++] = QChar(c);
-        } else if (c == text::CR) {
-            const bool pair = i + 1 < content.size() && content[i + 1] == text::LF;
-            p[n++] = QChar(pair ? kBreak : kLoneCr);
-            i += pair ? 1 : 0;
-        } else if (c == text::LF) {
-            p[n++] = QChar(kLoneLf);
-        } else {
-            p[n++] = QChar(shown(c));
-        }
-    }
-    out.truncate(n);
+    out.truncate(qsizetype(projection::project(content, reinterpret_cast<char16_t*>(out.data()))));
     return out;
 }
 
@@ -194,17 +133,17 @@ void TextArea::setRewrittenText(std::u16string text) {
 void TextArea::appendLine(std::u16string_view line) {
     refuseIfLocked();
     std::u16string s(line);
-    std::replace(s.begin(), s.end(), u'\0', kReplacement);
+    std::replace(s.begin(), s.end(), text::NUL, text::kReplacement);
     checkCapacity(model_.size() + s.size() + 2);
     const std::size_t from = model_.size();
-    text::appendLine(model_, s);
+    text::appendLine(model_, s, text::reserveOnLargePages);
     showAppended(from);
 }
 
 void TextArea::appendLinesOf(const TextArea& other) {
     refuseIfLocked();
     const std::size_t from = model_.size();
-    text::appendLinesOf(model_, other.text());
+    text::appendLinesOf(model_, other.text(), text::reserveOnLargePages);
     if (model_.size() > kCapacity) {
         model_.resize(from);
         throw storage::CapacityError();
@@ -240,21 +179,25 @@ void TextArea::copy() {
 }
 
 std::size_t TextArea::selectionStart() const {
-    if (viewStale_ || (!viewBuilt() && pendingCaret_ != 0)) return pendingCaret_;
+    if (view_ == View::Stale || (view_ != View::Built && pendingCaret_ != 0)) return pendingCaret_;
     return contentIndex(textCursor().selectionStart());
 }
 
-// While the view is not built, the model answers; otherwise the view's blocks, which are the
-// lines, answer without a walk over the text.
+// The view's blocks are the lines up to its last block, which starts where the view ends while
+// it is built piece by piece (the whole model while stale) and is the last line once built: the
+// blocks answer before it without a walk over the text, the text rules from it on.
 std::size_t TextArea::lineOfChar(std::size_t index) const {
-    if (!viewBuilt()) return text::lineOfChar(model_, index);
-    return std::size_t(blockOfIndex(index));
+    const int last = document()->blockCount() - 1;
+    const std::size_t lastStart = blockStartIndex(last);
+    if (index < lastStart) return std::size_t(blockOfIndex(index));
+    return std::size_t(last) + text::lineOfChar(std::u16string_view(model_).substr(lastStart), index - lastStart);
 }
 
 std::size_t TextArea::startOfLine(std::size_t line) const {
-    if (!viewBuilt()) return text::startOfLine(model_, line);
-    if (line >= std::size_t(document()->blockCount())) return model_.size();
-    return blockStartIndex(int(line));
+    const int last = document()->blockCount() - 1;
+    if (line < std::size_t(last)) return blockStartIndex(int(line));
+    const std::size_t lastStart = blockStartIndex(last);
+    return lastStart + text::startOfLine(std::u16string_view(model_).substr(lastStart), line - std::size_t(last));
 }
 
 bool TextArea::loadFromFile(const std::filesystem::path& path) {
@@ -303,13 +246,12 @@ void TextArea::replaceAll(std::u16string content) {
     if (!isVisible()) {
         // Nobody sees this area now: the view is built when it is shown.
         builder_->stop();
-        if (!viewStale_ && document()->characterCount() > 1) {
+        if (document()->characterCount() > 1) {
             programChange_ = true;
             QPlainTextEdit::clear();
             programChange_ = false;
         }
-        viewStale_ = true;
-        longLineNotice_ = false;
+        view_ = View::Stale;
         shown_ = 0;
         return;
     }
@@ -317,7 +259,7 @@ void TextArea::replaceAll(std::u16string content) {
 }
 
 void TextArea::showAppended(std::size_t from) {
-    if (viewStale_ || shown_ < from) {
+    if (view_ == View::Stale || shown_ < from) {
         // The view is not built yet, or not this far: the new text comes with the rest.
         pendingCaret_ = model_.size();
         return;
@@ -331,9 +273,9 @@ void TextArea::showAppended(std::size_t from) {
 }
 
 void TextArea::showWholeModel() {
-    shown_ = model_.size();
+    setShown(model_.size());
     // Most texts need no projection: the document reads them in place, without a copy.
-    if (showsAsItIs(model_))
+    if (projection::showsAsItIs(model_))
         QPlainTextEdit::setPlainText(
             QString::fromRawData(reinterpret_cast<const QChar*>(model_.data()), qsizetype(model_.size())));
     else
@@ -341,11 +283,10 @@ void TextArea::showWholeModel() {
 }
 
 void TextArea::ensureView() {
-    if (viewBuilt()) return;
-    const bool large = model_.size() - (viewStale_ ? 0 : shown_) > kBuildAtOnce;
+    if (view_ == View::Built) return;
+    const bool large = model_.size() - shown_ > kBuildAtOnce;
     if (large) QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (viewStale_) {
-        viewStale_ = false;
+    if (view_ == View::Stale) {
         programChange_ = true;
         showWholeModel();
         programChange_ = false;
@@ -359,23 +300,22 @@ void TextArea::ensureView() {
 
 void TextArea::beginView() {
     builder_->stop();
-    viewStale_ = false;
     programChange_ = true;
     if (model_.size() <= kBuildAtOnce) {
         showWholeModel();
     } else if (const std::size_t first = pieceEnd(0, kFirstPiece); first > kLongLine) {
-        shown_ = 0;
         QPlainTextEdit::setPlainText(QString());
-        longLineNotice_ = true;
+        shown_ = 0;
+        view_ = View::Notice;
     } else {
-        shown_ = first;
-        QPlainTextEdit::setPlainText(projection(std::u16string_view(model_).substr(0, shown_)));
+        QPlainTextEdit::setPlainText(projection(std::u16string_view(model_).substr(0, first)));
+        setShown(first);
     }
     programChange_ = false;
     finishProgramChange();
-    if (viewBuilt()) return finishBuilding();
+    if (view_ == View::Built) return finishBuilding();
     viewport()->setCursor(Qt::BusyCursor);  // the text is there to read; the rest is coming
-    if (longLineNotice_)
+    if (view_ == View::Notice)
         viewport()->update();  // the building starts after this paint
     else
         builder_->start();
@@ -383,7 +323,7 @@ void TextArea::beginView() {
 
 void TextArea::paintEvent(QPaintEvent* event) {
     QPlainTextEdit::paintEvent(event);
-    if (!longLineNotice_) return;
+    if (view_ != View::Notice) return;
     const std::size_t length = pieceEnd(0, kFirstPiece);
     QPainter painter(viewport());
     painter.setPen(palette().placeholderText().color());
@@ -395,9 +335,9 @@ void TextArea::paintEvent(QPaintEvent* event) {
 }
 
 void TextArea::buildMore() {
-    if (viewStale_ || viewBuilt()) return;
+    if (view_ == View::Stale || view_ == View::Built) return;
     showPiece(pieceEnd(shown_, kPiece));
-    if (viewBuilt())
+    if (view_ == View::Built)
         finishBuilding();
     else
         builder_->start();
@@ -425,14 +365,12 @@ void TextArea::showUpTo(std::size_t end) {
         cursor.setPosition(0);
         setTextCursor(cursor);
     }
-    shown_ = end;
-    longLineNotice_ = false;
+    setShown(end);
     finishProgramChange();
 }
 
 void TextArea::finishBuilding() {
     builder_->stop();
-    longLineNotice_ = false;
     viewport()->setCursor(Qt::IBeamCursor);
     if (pendingCaret_ != 0) {
         QTextCursor cursor = textCursor();
@@ -457,15 +395,30 @@ void TextArea::finishProgramChange() {
     blocks_ = document()->blockCount();
 }
 
+void TextArea::setShown(std::size_t end) {
+    // A view built piece by piece ends right after a CR LF: its last block is the next line.
+    Q_ASSERT(end == model_.size() || (end >= 2 && end < model_.size() && model_[end - 2] == text::CR &&
+                                      model_[end - 1] == text::LF));
+    shown_ = end;
+    view_ = shown_ == model_.size() ? View::Built : View::Building;
+}
+
 // --- Positions ----------------------------------------------------------------------------
 
 int TextArea::blockAt(int viewPosition) const {
     return document()->findBlock(viewPosition).blockNumber();
 }
 
-std::size_t TextArea::blockStartIndex(int block) const {
-    return std::size_t(document()->findBlockByNumber(block).position()) + std::size_t(block);
+projection::Block TextArea::block(int number) const {
+    const QTextBlock b = document()->findBlockByNumber(number);
+    const projection::Block block{std::size_t(number), std::size_t(b.position()), std::size_t(b.length() - 1)};
+    // Every block but the first starts right after a CR LF of the model.
+    Q_ASSERT(number == 0 || (block.contentStart() >= 2 && block.contentStart() <= model_.size() &&
+                             model_[block.contentStart() - 2] == text::CR && model_[block.contentStart() - 1] == text::LF));
+    return block;
 }
+
+std::size_t TextArea::blockStartIndex(int number) const { return block(number).contentStart(); }
 
 int TextArea::blockOfIndex(std::size_t index) const {
     int low = 0, high = document()->blockCount() - 1;
@@ -481,17 +434,13 @@ int TextArea::blockOfIndex(std::size_t index) const {
 
 int TextArea::viewPosition(std::size_t index) const {
     index = std::min(index, model_.size());
-    const int block = blockOfIndex(index);
-    const QTextBlock b = document()->findBlockByNumber(block);
-    const std::size_t offset = index - blockStartIndex(block);
-    const std::size_t length = std::size_t(b.length() - 1);  // without the break
-    return b.position() + int(offset <= length ? offset : length + 1);
+    return int(projection::viewPosition(index, block(blockOfIndex(index))));
 }
 
 std::size_t TextArea::contentIndex(int viewPosition) const {
     const int end = document()->characterCount() - 1;
     viewPosition = std::clamp(viewPosition, 0, end);
-    return std::size_t(viewPosition) + std::size_t(blockAt(viewPosition));
+    return projection::contentIndex(std::size_t(viewPosition), std::size_t(blockAt(viewPosition)));
 }
 
 QString TextArea::viewText(int from, int to) const {
@@ -507,35 +456,23 @@ QString TextArea::viewText(int from, int to) const {
 void TextArea::onContentsChange(int position, int removed, int added) {
     if (programChange_) return;
     const QTextDocument* doc = document();
-    const int viewLength = doc->characterCount() - 1;
-    // Qt sometimes counts the hidden final paragraph mark in a change.
-    if (position + added > viewLength) {
-        const int over = position + added - viewLength;
-        added -= over;
-        removed = std::max(0, removed - over);
+    projection::ViewAfter view;
+    view.length = doc->characterCount() - 1;
+    const projection::ViewChange change = projection::clippedTo({position, removed, added}, view.length);
+    if (change.position < 0 || change.added < 0) return repairModel("a change outside the view");
+    view.blocksBefore = blocks_;
+    view.blocks = doc->blockCount();
+    view.firstBlock = blockAt(change.position);
+    view.lastBlock = blockAt(change.position + change.added);
+    blocks_ = view.blocks;
+    const QString addedText = viewText(change.position, change.position + change.added);
+    switch (projection::reconcile(model_, shown_, change, view, u16(addedText))) {
+        case projection::Reconciled::Unchanged: return;
+        case projection::Reconciled::Mismatch: return repairModel("a change that does not fit the text");
+        case projection::Reconciled::Applied: break;
     }
-    if (position < 0 || added < 0) return rebuildModel();
-
-    const int blocks = doc->blockCount();
-    const int firstBlock = blockAt(position);
-    const int breaksAdded = blockAt(position + added) - firstBlock;
-    const int breaksRemoved = blocks_ - blocks + breaksAdded;
-    const std::size_t start = std::size_t(position) + std::size_t(firstBlock);
-    const std::size_t end = start + std::size_t(removed) + std::size_t(breaksRemoved);
-    if (breaksRemoved < 0 || breaksRemoved > removed || end > shown_) return rebuildModel();
-
-    const QString addedText = viewText(position, position + added);
-    const std::u16string_view old = std::u16string_view(model_).substr(start, end - start);
-    blocks_ = blocks;
-    // A change of formats only reports the text as replaced by itself; re-reading it would turn
-    // model characters shown as U+FFFD into U+FFFD.
-    if (removed == added && projection(old) == addedText) return;
-
-    const std::u16string inserted = fromView(addedText);
-    model_.replace(start, end - start, inserted);
-    shown_ = shown_ - (end - start) + inserted.size();
-    if (shown_ != std::size_t(viewLength) + std::size_t(blocks - 1)) return rebuildModel();
-    canonicalize(position - 1, position + added + 1);
+    const projection::ViewRange around = projection::repairRange(change, view.length);
+    canonicalize(around.from, around.to);
 }
 
 void TextArea::canonicalize(int from, int to) {
@@ -561,12 +498,17 @@ void TextArea::canonicalize(int from, int to) {
     blocks_ = doc->blockCount();
 }
 
-void TextArea::rebuildModel() {
+void TextArea::repairModel(const char* why) {
+    // Reading the view back turns model characters shown as U+FFFD into U+FFFD: a change that
+    // gets here is a fault to find, not a path to take.
+    Q_ASSERT_X(false, "TextArea::repairModel", why);
+    qCWarning(textAreaLog, "TextArea: %s; the text is read back from the view", why);
     // What the view does not show yet stays as it is.
     const std::u16string rest = model_.substr(std::min(shown_, model_.size()));
-    model_ = fromView(document()->toRawText());
-    shown_ = model_.size();
+    const QString view = document()->toRawText();
+    model_ = projection::contentOf(u16(view));
     model_ += rest;
+    setShown(model_.size() - rest.size());
     blocks_ = document()->blockCount();
     canonicalize(0, document()->characterCount() - 1);
 }
@@ -574,7 +516,7 @@ void TextArea::rebuildModel() {
 // --- Clipboard, keys and focus -----------------------------------------------------------
 
 void TextArea::showEvent(QShowEvent* event) {
-    if (viewStale_) beginView();
+    if (view_ == View::Stale) beginView();
     QPlainTextEdit::showEvent(event);
 }
 
@@ -589,7 +531,7 @@ void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 QMimeData* TextArea::createMimeDataFromSelection() const {
-    if (viewStale_) return new QMimeData;  // a hidden area has nothing selected
+    if (view_ == View::Stale) return new QMimeData;  // a hidden area has nothing selected
     const QTextCursor cursor = textCursor();
     const std::size_t from = contentIndex(cursor.selectionStart());
     const std::size_t to = contentIndex(cursor.selectionEnd());

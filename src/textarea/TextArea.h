@@ -1,10 +1,8 @@
 // A text area: the content as one authoritative string (the model), shown in a QPlainTextEdit
 // (the view).
 //
-// Projection of the model into the view: each CR LF is a block break; a lone CR shows as U+FFF0
-// and a lone LF as U+FFF1 (both invisible and zero-width); U+2028, U+2029, U+FDD0 and U+FDD1,
-// which Qt would take for breaks, show as U+FFF2..U+FFF5; a model character that is itself one
-// of U+FFF0..U+FFF8 shows as U+FFFD. Everything else maps one to one, so
+// The model is shown through a projection (projection.h): each CR LF is a block break, a lone
+// CR or LF and the characters Qt would take for breaks show as placeholders, so that
 //     content index = view position + block number.
 // The view is never read with toPlainText(), and a raw CR, LF or U+2029 never goes into it.
 //
@@ -28,6 +26,7 @@
 #include <string_view>
 
 #include "storage/codec.h"
+#include "textarea/projection.h"
 
 namespace quillmark {
 
@@ -84,7 +83,7 @@ public:
 
     // Whether the view shows the whole model; false while a hidden area waits to be shown and
     // while a large view is being built.
-    bool viewBuilt() const { return !viewStale_ && shown_ == model_.size(); }
+    bool viewBuilt() const { return view_ == View::Built; }
 
     // Content indexes <-> view positions. An index between the CR and the LF of a break snaps
     // to the start of the next line.
@@ -116,12 +115,24 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // What the view shows of the model.
+    enum class View {
+        Stale,     // nothing: the view is built when the area is shown
+        Notice,    // nothing yet: a notice of the long line the model starts with is painted,
+                   // and the building starts once that paint is done
+        Building,  // the model up to shown_, which ends right after a CR LF; the rest follows
+                   // piece by piece between the program's events
+        Built,     // the whole model: shown_ == model_.size()
+    };
+
     // Keeps the model equal to what the user did in the view.
     void onContentsChange(int position, int removed, int added);
     // Puts the projection back where the view drifted from it (a lone CR and a lone LF that
     // became neighbours are a line break), as part of the user's edit for undo.
     void canonicalize(int from, int to);
-    void rebuildModel();
+    // A change of the view that the model cannot follow: a fault. Logged, and the model is read
+    // back from the view (an assertion in a debug build).
+    void repairModel(const char* why);
     // Shows model_ again from `from` on, after a program change grew it there.
     void showAppended(std::size_t from);
     void replaceAll(std::u16string content);
@@ -142,6 +153,8 @@ private:
     std::size_t pieceEnd(std::size_t from, std::size_t size) const;
     void showWholeModel();
     void finishProgramChange();
+    // The view shows model_ up to `end`: Built or Building.
+    void setShown(std::size_t end);
     // How many characters the user may still put in place of the selection, under the typing
     // limit (SIZE_MAX without one).
     std::size_t typingRoom() const;
@@ -150,6 +163,7 @@ private:
     bool deleteByKey(const QKeyEvent* event);
 
     int blockAt(int viewPosition) const;
+    projection::Block block(int number) const;
     // The block whose content start is the last at or before `index`.
     int blockOfIndex(std::size_t index) const;
     std::size_t blockStartIndex(int block) const;
@@ -164,17 +178,13 @@ private:
     std::u16string model_;  // the content; never holds U+0000
     int blocks_ = 1;        // the view's block count as of the last synchronised change
     bool programChange_ = false;  // the view is being changed to match the model
-    bool viewStale_ = false;      // the view does not show the model yet (see ensureView)
+    View view_ = View::Built;     // an empty model in an empty view
     std::size_t pendingCaret_ = 0;  // where the caret goes when the view is built
-    // How much of the model the view shows, from the start: all of it but while the view is
-    // built piece by piece, when it ends right after a line break.
+    // How much of the model the view shows, from the start (0 while Stale or Notice).
     std::size_t shown_ = 0;
     std::size_t typingLimit_ = 0;
     QTimer* builder_ = nullptr;  // builds the next piece once pending events are handled
     QString lockReason_;         // empty unless locked
-    // The view is empty and a notice of the long line it starts with is painted instead; the
-    // building starts once that paint is done.
-    bool longLineNotice_ = false;
 };
 
 }  // namespace quillmark

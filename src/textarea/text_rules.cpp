@@ -3,12 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
-
 namespace quillmark::text {
 namespace {
-
-constexpr char16_t kReplacement = u'\uFFFD';
 
 template <bool ReplaceNul>
 std::u16string rewrite(std::u16string_view text) {
@@ -19,20 +15,27 @@ std::u16string rewrite(std::u16string_view text) {
     std::size_t run = 0;  // start of the characters not yet copied
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        if (c > CR) continue;  // the common case: nothing to rewrite
-        if (c == CR) {
-            out.append(p + run, i - run);
-            out.append(CRLF);
-            if (i + 1 < n && p[i + 1] == LF) ++i;
-            run = i + 1;
-        } else if (c == LF) {
-            out.append(p + run, i - run);
-            out.append(CRLF);
-            run = i + 1;
-        } else if (ReplaceNul && c == 0) {
-            out.append(p + run, i - run);
-            out.push_back(kReplacement);
-            run = i + 1;
+        if (!mayBeLineChar(c)) continue;  // the common case: nothing to rewrite
+        switch (special(c)) {
+            case Special::Cr:
+                out.append(p + run, i - run);
+                out.append(CRLF);
+                if (i + 1 < n && p[i + 1] == LF) ++i;
+                run = i + 1;
+                break;
+            case Special::Lf:
+                out.append(p + run, i - run);
+                out.append(CRLF);
+                run = i + 1;
+                break;
+            case Special::Nul:
+                if (!ReplaceNul) break;
+                out.append(p + run, i - run);
+                out.push_back(kReplacement);
+                run = i + 1;
+                break;
+            default:
+                break;
         }
     }
     out.append(p + run, n - run);
@@ -66,11 +69,17 @@ bool needsSetTextRewrite(std::u16string_view text) {
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        if (c > CR) continue;
-        if (c == CR && i + 1 < n && p[i + 1] == LF) {
-            ++i;
-        } else if (c == CR || c == LF || c == 0) {
-            return true;
+        if (!mayBeLineChar(c)) continue;
+        switch (special(c)) {
+            case Special::Cr:
+                if (i + 1 < n && p[i + 1] == LF) {
+                    ++i;
+                    break;
+                }
+                return true;
+            case Special::Lf:
+            case Special::Nul: return true;
+            default: break;
         }
     }
     return false;
@@ -106,17 +115,16 @@ std::vector<std::u16string> readLines(std::u16string_view content) {
     return result;
 }
 
-void reserveRoom(std::u16string& content, std::size_t size) {
-    if (size <= content.capacity()) return;
-    std::u16string grown;
-    grown.reserve(std::max(size, content.capacity() + content.capacity() / 2));
-    platform::preferLargePages(grown.data(), grown.capacity() * sizeof(char16_t));
-    grown.append(content);
-    content.swap(grown);
+std::size_t grownCapacity(std::size_t capacity, std::size_t size) {
+    return std::max(size, capacity + capacity / 2);
 }
 
-void appendLine(std::u16string& content, std::u16string_view s) {
-    reserveRoom(content, content.size() + s.size() + CRLF.size());
+void reserveRoom(std::u16string& content, std::size_t size) {
+    if (size > content.capacity()) content.reserve(grownCapacity(content.capacity(), size));
+}
+
+void appendLine(std::u16string& content, std::u16string_view s, MakeRoom makeRoom) {
+    makeRoom(content, content.size() + s.size() + CRLF.size());
     if (content.empty() || content.ends_with(CRLF)) {
         content.append(s);
         content.append(CRLF);
@@ -126,16 +134,16 @@ void appendLine(std::u16string& content, std::u16string_view s) {
     }
 }
 
-void appendLinesOf(std::u16string& content, std::u16string_view other) {
+void appendLinesOf(std::u16string& content, std::u16string_view other, MakeRoom makeRoom) {
     // Appending to itself would read from the string being grown.
     if (other.data() >= content.data() && other.data() <= content.data() + content.size()) {
         const std::u16string copy(other);
-        return appendLinesOf(content, copy);
+        return appendLinesOf(content, copy, makeRoom);
     }
-    reserveRoom(content, content.size() + other.size() + CRLF.size());
+    makeRoom(content, content.size() + other.size() + CRLF.size());
     forEachLine(other, [&](Line line, std::size_t next) {
         if (next == std::u16string_view::npos && line.length == 0) return false;
-        appendLine(content, other.substr(line.start, std::min(line.length, kMaxReadLine)));
+        appendLine(content, other.substr(line.start, std::min(line.length, kMaxReadLine)), makeRoom);
         return true;
     });
 }
@@ -164,9 +172,9 @@ std::size_t startOfLine(std::u16string_view content, std::size_t n) {
 namespace {
 
 // The text with one ASCII range shifted, written once through a small block in the cache.
-std::u16string shiftedAscii(std::u16string_view text, char16_t first, char16_t last, int by) {
+std::u16string shiftedAscii(std::u16string_view text, char16_t first, char16_t last, int by, MakeRoom makeRoom) {
     std::u16string out;
-    reserveRoom(out, text.size());
+    makeRoom(out, text.size());
     constexpr std::size_t kBlock = 4096;
     char16_t block[kBlock];
     for (std::size_t at = 0; at < text.size(); at += kBlock) {
@@ -182,8 +190,12 @@ std::u16string shiftedAscii(std::u16string_view text, char16_t first, char16_t l
 
 }  // namespace
 
-std::u16string toUpperAscii(std::u16string_view text) { return shiftedAscii(text, u'a', u'z', -32); }
+std::u16string toUpperAscii(std::u16string_view text, MakeRoom makeRoom) {
+    return shiftedAscii(text, u'a', u'z', -32, makeRoom);
+}
 
-std::u16string toLowerAscii(std::u16string_view text) { return shiftedAscii(text, u'A', u'Z', 32); }
+std::u16string toLowerAscii(std::u16string_view text, MakeRoom makeRoom) {
+    return shiftedAscii(text, u'A', u'Z', 32, makeRoom);
+}
 
 }  // namespace quillmark::text

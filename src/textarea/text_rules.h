@@ -12,11 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace quillmark::text {
+#include "textarea/characters.h"
 
-inline constexpr char16_t CR = u'\r';
-inline constexpr char16_t LF = u'\n';
-inline constexpr std::u16string_view CRLF = u"\r\n";
+namespace quillmark::text {
 
 // Reading a line one by one yields at most this many characters of it.
 inline constexpr std::size_t kMaxReadLine = 4096;
@@ -49,16 +47,21 @@ std::size_t lineCount(std::u16string_view content);
 // The first lineCount(content) lines, each cut to kMaxReadLine characters.
 std::vector<std::u16string> readLines(std::u16string_view content);
 
-// Append line: S followed by CR LF when the content is empty or ends with CR LF, otherwise
-// CR LF followed by S. S is inserted as it is: a CR in S stays a lone CR.
-void appendLine(std::u16string& content, std::u16string_view s);
+// Makes room in a string for `size` characters. The operations that grow a text take one, so
+// that the caller chooses the memory (see text_memory.h for large pages).
+using MakeRoom = void (*)(std::u16string& content, std::size_t size);
 
-// Makes room in `content` for `size` characters. A large text grows by half of itself at a time
-// and on large pages, so that appending to a long history seldom moves it.
+// The rule every MakeRoom follows: a text grows by half of itself at a time, so that appending
+// to a long history seldom moves it.
+std::size_t grownCapacity(std::size_t capacity, std::size_t size);
 void reserveRoom(std::u16string& content, std::size_t size);
 
+// Append line: S followed by CR LF when the content is empty or ends with CR LF, otherwise
+// CR LF followed by S. S is inserted as it is: a CR in S stays a lone CR.
+void appendLine(std::u16string& content, std::u16string_view s, MakeRoom makeRoom = reserveRoom);
+
 // Append line applied to each line of `other` as it is read one by one.
-void appendLinesOf(std::u16string& content, std::u16string_view other);
+void appendLinesOf(std::u16string& content, std::u16string_view other, MakeRoom makeRoom = reserveRoom);
 
 // The index, from 0, of the line holding character i. The characters of a break belong to the
 // line they end; an index at or past the end belongs to the last line.
@@ -69,7 +72,7 @@ std::size_t startOfLine(std::u16string_view content, std::size_t n);
 
 // The 26 ASCII letters turned to capitals (toUpperAscii) or small letters (toLowerAscii); every
 // other character, accented letters included, stays as it is.
-std::u16string toUpperAscii(std::u16string_view text);
-std::u16string toLowerAscii(std::u16string_view text);
+std::u16string toUpperAscii(std::u16string_view text, MakeRoom makeRoom = reserveRoom);
+std::u16string toLowerAscii(std::u16string_view text, MakeRoom makeRoom = reserveRoom);
 
 }  // namespace quillmark::text

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "textarea/text_memory.h"
+
 namespace quillmark::text {
 namespace {
 
@@ -154,6 +156,22 @@ TEST(AppendLinesOf, ItselfIsSafe) {
     std::u16string content = u"a\r\nb";
     appendLinesOf(content, content);
     EXPECT_EQ(content, u"a\r\nb\r\na\r\nb");
+}
+
+// Both ways of making room (plain memory, and large pages asked of the system) keep the text and
+// grow a long text by half of itself, so that a growing history seldom moves.
+TEST(MakeRoom, KeepsTheTextAndGrowsByHalf) {
+    for (const MakeRoom makeRoom : {MakeRoom(reserveRoom), MakeRoom(reserveOnLargePages)}) {
+        std::u16string content(1000, u'x');
+        content.shrink_to_fit();
+        const std::size_t capacity = content.capacity();
+        makeRoom(content, capacity + 1);
+        EXPECT_EQ(content, std::u16string(1000, u'x'));
+        EXPECT_GE(content.capacity(), capacity + capacity / 2);
+        std::u16string grown = content;
+        appendLine(grown, u"y", makeRoom);
+        EXPECT_EQ(grown, std::u16string(1000, u'x') + u"\r\ny");
+    }
 }
 
 // "ab" CR LF | CR CR LF | "cd": line 0 = [0,4), line 1 = [4,7) (empty text), line 2 = [7,9].

@@ -2,9 +2,11 @@
 // Delete, caret moves, selections, cut, copy, paste of text with CR and LF, undo/redo and
 // program changes. After every step the content equals an independent reference, the view
 // equals the projection of the content, undo and redo land on states seen before, and copy
-// puts the exact content on the clipboard.
+// puts the exact content on the clipboard. No step may need the repair that reads the content
+// back from the view.
 #include <QApplication>
 #include <QClipboard>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -191,6 +193,8 @@ private:
 
 private slots:
     void init() {
+        // The repair logs a warning: every edit must be followed without it.
+        QTest::failOnWarning(QRegularExpression("read back from the view"));
         area = std::make_unique<TextArea>();
         area->resize(300, 150);
         area->show();

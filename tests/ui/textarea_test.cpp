@@ -2,6 +2,7 @@
 // the operations themselves and through real key events.
 #include <QApplication>
 #include <QClipboard>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -66,6 +67,7 @@ private:
 
 private slots:
     void init() {
+        QTest::failOnWarning(QRegularExpression("read back from the view"));  // the repair of a fault
         area = std::make_unique<TextArea>();
         area->resize(400, 200);
         area->show();
@@ -460,6 +462,31 @@ private slots:
         QVERIFY(!area->document()->isUndoAvailable());
         QCOMPARE(area->viewport()->cursor().shape(), Qt::IBeamCursor);
         QCOMPARE(area->lineOfChar(text.size()), quillmark::text::lineOfChar(text, text.size()));
+    }
+
+    // The lines come from the view's blocks as far as the view goes and from the text past it:
+    // both answer as the text rules do, before and after the building, at lone CRs and LFs and
+    // at breaks of three characters.
+    void linesFollowTheRulesWhileTheViewIsBuilt() {
+        area->hide();
+        area->setText(u"primeira");  // nobody sees it: the view is built when shown
+        for (int i = 0; area->text().size() < 1536 * 1024; ++i)
+            area->appendLine(i % 7 == 0 ? u"x\r" : i % 5 == 0 ? u"a\nb" : u"linha");  // x CR, CR LF: a break of three
+        const std::u16string text = area->text();
+        area->show();
+        QVERIFY(!area->viewBuilt());
+        const std::size_t lines = quillmark::text::lines(text).size();
+        const auto checkLines = [&] {
+            for (std::size_t k = 0; k <= 64; ++k) {
+                const std::size_t i = text.size() * k / 64 - (k % 3);
+                QCOMPARE(area->lineOfChar(i), quillmark::text::lineOfChar(text, i));
+                const std::size_t n = lines * k / 64 + (k % 2);
+                QCOMPARE(area->startOfLine(n), quillmark::text::startOfLine(text, n));
+            }
+        };
+        checkLines();
+        QVERIFY(waitUntilBuilt());
+        checkLines();
     }
 
     void aKeyThatEditsFinishesTheBuildingFirst() {
