@@ -22,7 +22,6 @@
 #include "ui/board.h"
 #include "ui/clock.h"
 #include "ui/dialogs.h"
-#include "ui/system_regional.h"
 
 namespace quillmark {
 namespace {
@@ -131,7 +130,7 @@ const ToolbarButton kToolbar[] = {
 }  // namespace
 
 Collaborators Collaborators::system() {
-    return {std::make_shared<SystemDialogs>(), std::make_shared<SystemClock>(), systemRegionalSettings};
+    return {std::make_shared<SystemDialogs>(), std::make_shared<SystemClock>(), platform::systemRegionalSettings};
 }
 
 TForm1::TForm1(Collaborators collaborators, QWidget* parent)
