@@ -381,12 +381,19 @@ void TForm1::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        showError(error);
+        ErrorReport report;
+        report.add(error);
+        reportErrors(report);
     }
 }
 
-void TForm1::showError(const std::exception& error) {
-    collaborators_.dialogs->error(this, QString::fromStdString(storage::errorBoxText(error.what())));
+void TForm1::ErrorReport::add(const std::exception& error) {
+    failed << QString::fromStdString(storage::errorBoxText(error.what()));
+}
+
+QString TForm1::ErrorReport::text() const {
+    const QString lines = (failed + leftAlone).join(u'\n');
+    return note.isEmpty() ? lines : lines + QStringLiteral("\n\n") + note;
 }
 
 void TForm1::message(const QString& text) { collaborators_.dialogs->message(this, text); }
