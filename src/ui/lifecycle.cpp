@@ -214,7 +214,16 @@ std::vector<TForm1::AreaFile> TForm1::closeFiles() const {
     return files;
 }
 
-TForm1::ErrorReport TForm1::FormClose() { return saveAreas(closeFiles()); }
+TForm1::ErrorReport TForm1::FormClose() {
+    ErrorReport report = saveAreas(closeFiles());
+    if (report.failed.isEmpty()) {
+        // What an earlier session-end save of these files could not write is written now: its
+        // notice would no longer be true.
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(storage::kSessionEndNoticeFile), ignored);
+    }
+    return report;
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // Before the start-up routine nothing was read, so nothing may be written over.
@@ -270,7 +279,7 @@ void TForm1::showSessionEndNotice() {
     try {
         const std::u16string text = storage::readTextFile(path, kMaxNoticeBytes);
         report.failed << QString::fromStdU16String(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        // Shown once: gone before the box, so that a crash meanwhile cannot show it twice.
+        // Removed before the box: said once, however this run ends.
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
     } catch (const std::exception& error) {

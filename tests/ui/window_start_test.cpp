@@ -281,6 +281,23 @@ private slots:
         QCOMPARE(window->dialogs->errors, QStringList());
     }
 
+    // The session did not end after all, and a later close writes everything.
+    void laterGoodCloseWithdrawsTheSessionEndNotice() {
+        QDir().mkpath("data/conf");
+        ScratchFolder::put("data/2.nfl", "old 2");
+        QFile::setPermissions("data/2.nfl", QFile::ReadOwner);
+        QVERIFY(window->start());
+        area("anotacao2")->setText(u"new 2");
+        window->form->saveOnSessionEnd();
+        QVERIFY(QFile::exists("data/aviso.txt"));
+
+        QFile::setPermissions("data/2.nfl", QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(window->form->close());
+        QCOMPARE(stored("data/2.nfl"), QByteArray("new 2"));
+        QVERIFY(!QFile::exists("data/aviso.txt"));
+        QCOMPARE(window->dialogs->errors, QStringList());
+    }
+
     void goodSessionEndSaveLeavesOnlyTheStoredFiles() {
         QDir().mkpath("data/conf");
         QDir().mkdir("data/3.nfl");  // not a file: its area is locked, and left alone is no failure
