@@ -19,6 +19,7 @@
 #include "storage/data_folder.h"
 #include "textarea/TextArea.h"
 #include "ui/fprin.h"
+#include "ui/stored_areas.h"
 
 namespace quillmark::bench {
 namespace {
@@ -126,7 +127,7 @@ void closeRoutine(TForm1& form, int reps) {
     for (int i = 0; i < reps; ++i) {
         closes.push_back(measure([&] { form.close(); }));
         std::vector<std::string> files;
-        for (const storage::StoredFile& file : storage::kWrittenOnClose) files.push_back(readBytes(std::string(file.path)));
+        for (const StoredArea& file : kWrittenOnClose) files.push_back(readBytes(std::string(file.path)));
         floors.push_back(measure([&] {
             for (std::size_t f = 0; f < files.size(); ++f)
                 writeAndSync("floor-close-" + std::to_string(f) + ".tmp", files[f]);

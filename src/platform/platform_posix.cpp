@@ -13,7 +13,7 @@
 #include <random>
 #include <system_error>
 
-#include "storage/windows1252.h"
+#include "platform/windows1252.h"
 
 namespace quillmark::platform {
 namespace fs = std::filesystem;
@@ -98,18 +98,18 @@ void flushFolder(const fs::path& folder) {
 
 }  // namespace
 
-std::u16string decodeAnsi(std::string_view bytes) { return storage::decodeWindows1252(bytes); }
+std::u16string decodeAnsi(std::string_view bytes) { return decodeWindows1252(bytes); }
 
 std::size_t appendAnsi(std::string_view bytes, bool, std::u16string& out) {
-    storage::appendWindows1252Text(bytes, out);  // one byte, one character: any cut will do
+    appendWindows1252Text(bytes, out);  // one byte, one character: any cut will do
     return bytes.size();
 }
 
 std::optional<std::string> encodeAnsiExact(std::u16string_view text) {
-    return storage::encodeWindows1252(text);
+    return encodeWindows1252(text);
 }
 
-bool appendAnsiExact(std::u16string_view text, std::string& out) { return storage::appendWindows1252Bytes(text, out); }
+bool appendAnsiExact(std::u16string_view text, std::string& out) { return appendWindows1252Bytes(text, out); }
 
 std::string systemErrorText(int code) {
     if (code == kNotARegularFile) return "Not a regular file";

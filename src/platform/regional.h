@@ -48,8 +48,9 @@ struct TimeLayout {
 // seconds; where there is none such (Korean "AP h시 m분 s초"), ':' stays.
 TimeLayout readTimeFormat(std::u16string_view format);
 
-// The user's current settings, as Windows keeps them (defined on Windows only; elsewhere the
-// window reads them through Qt's system locale).
+// The user's current settings: on Windows the system's own values (leading zero, designator
+// place) rather than a reading of its formats; elsewhere those of Qt's system locale, so that
+// there this one is built with the Qt part of the program.
 RegionalSettings systemRegionalSettings();
 
 struct Date {

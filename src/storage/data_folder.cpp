@@ -6,7 +6,7 @@
 
 namespace quillmark::storage {
 
-std::string noteFile(int n) { return "data/" + std::to_string(n) + ".nfl"; }
+std::string noteFile(int n) { return std::string(kNoteFiles[n - 1]); }
 
 bool folderExists(std::string_view path) {
     std::error_code ec;
@@ -22,7 +22,7 @@ bool ensureFolder(std::string_view path) {
 void removeStaleTemporaryFiles() {
     namespace fs = std::filesystem;
     std::set<fs::path> names;
-    for (const StoredFile& file : kReadAtStart) names.insert(fs::path(file.path));
+    for (const std::string_view file : kStoredFiles) names.insert(fs::path(file));
     std::set<fs::path> folders;
     for (const fs::path& name : names) folders.insert(name.has_parent_path() ? name.parent_path() : fs::path("."));
     for (const fs::path& folder : folders) {

@@ -1,4 +1,5 @@
-// The stored files and their folders, relative to the working directory.
+// The stored files and their folders, relative to the working directory. Which text area each
+// file holds is the window's business (ui/stored_areas.h).
 #pragma once
 
 #include <string>
@@ -9,48 +10,22 @@ namespace quillmark::storage {
 inline constexpr std::string_view kDataFolder = "data";
 inline constexpr std::string_view kSettingsFolder = "data/conf";
 
-// One stored file and the text area (by its name) whose plain-text image it is.
-struct StoredFile {
-    std::string_view path;
-    std::string_view area;
-};
-
-// Read at start, in this order; a file that does not exist leaves its area empty.
-inline constexpr StoredFile kReadAtStart[] = {
-    {"data/conf/split.dat", "texto_divisor"},
-    {"bkp_conversor.txt", "Memo1"},
-    {"data/1.nfl", "anotacao1"},
-    {"data/2.nfl", "anotacao2"},
-    {"data/3.nfl", "anotacao3"},
-    {"data/4.nfl", "anotacao4"},
-    {"data/5.nfl", "anotacao5"},
-    {"data/6.nfl", "anotacao6"},
-    {"data/7.nfl", "anotacao7"},
-    {"data/8.nfl", "anotacao8"},
-    {"data/hist.nfl", "historico"},
-    {"data/conf/path.dat", "caminho_salvar"},
-    {"data/conf/restore.dat", "restaurar_aux"},
-};
-
-// Written when the window closes, in this order.
-inline constexpr StoredFile kWrittenOnClose[] = {
-    {"bkp_conversor.txt", "Memo1"},
-    {"data/1.nfl", "anotacao1"},
-    {"data/2.nfl", "anotacao2"},
-    {"data/3.nfl", "anotacao3"},
-    {"data/4.nfl", "anotacao4"},
-    {"data/5.nfl", "anotacao5"},
-    {"data/6.nfl", "anotacao6"},
-    {"data/7.nfl", "anotacao7"},
-    {"data/8.nfl", "anotacao8"},
-};
-
 inline constexpr std::string_view kHistoryFile = "data/hist.nfl";
 inline constexpr std::string_view kPadBackupFile = "bkp_conversor.txt";
 inline constexpr std::string_view kDividerFile = "data/conf/split.dat";
 inline constexpr std::string_view kSavePathFile = "data/conf/path.dat";
 inline constexpr std::string_view kRestoreFile = "data/conf/restore.dat";
 inline constexpr std::string_view kDefaultPadFile = "texto.txt";
+inline constexpr std::string_view kNoteFiles[] = {"data/1.nfl", "data/2.nfl", "data/3.nfl", "data/4.nfl",
+                                                  "data/5.nfl", "data/6.nfl", "data/7.nfl", "data/8.nfl"};
+// What a save at the end of the desktop's session could not write, for the next start to show.
+inline constexpr std::string_view kSessionEndNoticeFile = "data/aviso.txt";
+
+// Every file kept in the data folder or beside it.
+inline constexpr std::string_view kStoredFiles[] = {
+    kDividerFile, kPadBackupFile, kNoteFiles[0], kNoteFiles[1], kNoteFiles[2], kNoteFiles[3], kNoteFiles[4],
+    kNoteFiles[5], kNoteFiles[6], kNoteFiles[7], kHistoryFile, kSavePathFile, kRestoreFile, kSessionEndNoticeFile,
+};
 
 // "data/N.nfl", the file of note n (1..8).
 std::string noteFile(int n);

@@ -75,12 +75,12 @@ void TForm1::salvarClick() {
     if (PageControl1->currentIndex() != 0) {
         std::vector<AreaFile> notes;
         for (int n = 1; n <= 8; ++n) notes.push_back({anotacao[n], storage::noteFile(n)});
-        const WriteReport report = saveAreas(notes);  // every note is tried: one that fails stops no other
+        const ErrorReport report = saveAreas(notes);  // every note is tried: one that fails stops no other
         if (report.failed.isEmpty()) {
             if (!timer_salvo->isActive()) timer_salvo->start();  // a running timer keeps its tick
             panel_salvo->show();
         }
-        showReport(report);
+        reportErrors(report);
         return;
     }
     const std::u16string& path = caminho_salvar->text();

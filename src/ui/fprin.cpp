@@ -24,7 +24,6 @@
 #include "ui/board.h"
 #include "ui/clock.h"
 #include "ui/dialogs.h"
-#include "ui/system_regional.h"
 
 namespace quillmark {
 namespace {
@@ -101,7 +100,7 @@ struct ToolbarButton {
 }  // namespace
 
 Collaborators Collaborators::system() {
-    return {std::make_shared<SystemDialogs>(), std::make_shared<SystemClock>(), systemRegionalSettings};
+    return {std::make_shared<SystemDialogs>(), std::make_shared<SystemClock>(), platform::systemRegionalSettings};
 }
 
 TForm1::TForm1(Collaborators collaborators, QWidget* parent)
@@ -370,12 +369,19 @@ void TForm1::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        showError(error);
+        ErrorReport report;
+        report.add(error);
+        reportErrors(report);
     }
 }
 
-void TForm1::showError(const std::exception& error) {
-    collaborators_.dialogs->error(this, QString::fromStdString(storage::errorBoxText(error.what())));
+void TForm1::ErrorReport::add(const std::exception& error) {
+    failed << QString::fromStdString(storage::errorBoxText(error.what()));
+}
+
+QString TForm1::ErrorReport::text() const {
+    const QString lines = (failed + leftAlone).join(u'\n');
+    return note.isEmpty() ? lines : lines + QStringLiteral("\n\n") + note;
 }
 
 void TForm1::message(const QString& text) { collaborators_.dialogs->message(this, text); }

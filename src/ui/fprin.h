@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +67,10 @@ public:
     // brought forward.
     const TextArea* activeArea() const { return area_ativa; }
 
+    // The desktop's session is ending: writes what the close routine writes, without a box, and
+    // keeps what failed for the next start to show.
+    void saveOnSessionEnd();
+
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -89,14 +94,18 @@ private:
         TextArea* area;
         std::string path;
     };
-    // What a command that writes several files could not do, one line per file: the files it
-    // failed to write, and those it left alone because their areas are locked.
-    struct WriteReport {
+    // What a command could not do, one line each: what failed, and what it left alone on purpose
+    // (the files of locked areas); the note closes the text after an empty line.
+    struct ErrorReport {
         QStringList failed;
         QStringList leftAlone;
+        QString note;
+        void add(const std::exception& error);  // one failure, in the error box's words
+        bool empty() const { return failed.isEmpty() && leftAlone.isEmpty(); }
+        QString text() const;
     };
     void FormActivate();
-    WriteReport FormClose();
+    ErrorReport FormClose();
     std::vector<AreaFile> closeFiles() const;
     void reportFolderInTheWay();
     void loadStoredFiles();
@@ -105,9 +114,11 @@ private:
     QString keepDamagedCopy(std::string_view path);
     void saveArea(TextArea* area, std::string_view path);
     // Tries every file, skipping the locked areas.
-    WriteReport saveAreas(const std::vector<AreaFile>& files);
-    void showReport(const WriteReport& report);  // one box, if there is anything to say
-    void saveOnSessionEnd();
+    ErrorReport saveAreas(const std::vector<AreaFile>& files);
+    // The one way a failure reaches the user: the error box, if there is anything to say; while
+    // the session ends, stderr and a notice that the next start shows.
+    void reportErrors(const ErrorReport& report);
+    void showSessionEndNotice();
 
     // Pages and the maximized editor.
     void connectPages();
@@ -178,9 +189,8 @@ private:
     void timer_salvoTimer();
     void sairClick();
 
-    // Runs a handler; an error it raises is shown in the error box and ends the handler.
+    // Runs a handler; an error it raises ends the handler and is reported.
     void guarded(const std::function<void()>& handler);
-    void showError(const std::exception& error);
     void message(const QString& text);
     void onClick(QAbstractButton* button, void (TForm1::*handler)());
     TextArea* area(std::string_view name) const;
@@ -189,6 +199,7 @@ private:
     Collaborators collaborators_;
     platform::RegionalSettings regional_;
     bool started_ = false;
+    bool sessionEnding_ = false;  // no box may be shown
     QString lastChosenPath_;  // the save-path dialog opens on it
     // The files that may be large, read while the window is built; taken by the start-up routine.
     std::vector<std::unique_ptr<storage::ReadAhead>> readAhead_;

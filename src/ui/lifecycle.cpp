@@ -1,7 +1,9 @@
 // TForm1: the start-up routine, which creates the folders and loads every stored file, and the
 // close routine, which writes the pad and the eight notes back. A stored file that decodes only
 // with replacements is first copied aside and then loaded as any other; one that cannot be read
-// at all locks its area for the run (TextArea::lockForRun), and every write skips it.
+// at all locks its area for the run (TextArea::lockForRun), and every write skips it. What fails
+// reaches the user one way, reportErrors; at the end of the desktop's session, when no box can
+// be answered, that is stderr and a notice the next start shows.
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,15 +16,16 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <filesystem>
 
-#include "storage/data_folder.h"
 #include "storage/errors.h"
 #include "storage/text_file.h"
 #include "textarea/TextArea.h"
 #include "ui/clock.h"
 #include "ui/dialogs.h"
 #include "ui/fprin.h"
+#include "ui/stored_areas.h"
 
 namespace quillmark {
 namespace {
@@ -37,6 +40,12 @@ bool storedFileExists(std::string_view path) {
 }
 
 QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// The error box's full-stop rule on a text of our own.
+QString errorBoxLine(const QString& text) { return QString::fromStdString(storage::errorBoxText(text.toStdString())); }
+
+// A session-end notice is a few lines; anything much larger is not one of ours.
+constexpr std::size_t kMaxNoticeBytes = 64 * 1024;
 
 // Where the original bytes of a damaged file are kept: beside it, named for what it is and when,
 // never over an earlier copy.
@@ -73,19 +82,14 @@ void TForm1::showEvent(QShowEvent* event) {
     if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
     guarded([this] { TabSheet2Show(); });  // the notes page is in front at start
     PageControl1->tabBar()->setFocus();
-    // Activation normally starts the program; without a window manager it may never come.
-    QTimer::singleShot(0, this, [this] {
-        if (!started_) FormActivate();
-    });
+    // Once the window is up, from the event loop; not on its activation, which without a window
+    // manager may never come.
+    QTimer::singleShot(0, this, [this] { guarded([this] { FormActivate(); }); });
 }
 
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !started_ && isVisible()) {
-        FormActivate();
-    } else if (event->type() == QEvent::LocaleChange) {
-        regional_ = collaborators_.regionalSettings();
-    }
+    if (event->type() == QEvent::LocaleChange) regional_ = collaborators_.regionalSettings();
 }
 
 void TForm1::FormActivate() {
@@ -104,6 +108,7 @@ void TForm1::FormActivate() {
     loadStoredFiles();
     restaurar->setChecked(restaurar_aux->text() == u"s");
     botoes_anotacoes->hide();
+    showSessionEndNotice();
 }
 
 void TForm1::reportFolderInTheWay() {
@@ -119,32 +124,52 @@ void TForm1::reportFolderInTheWay() {
 }
 
 void TForm1::loadStoredFiles() {
-    QStringList unreadable;  // the errors, one line each
-    QStringList copied;      // the damaged files and where their bytes are kept
-    for (const storage::StoredFile& file : storage::kReadAtStart) {
+    QStringList copied;  // the damaged files and where their bytes are kept
+    ErrorReport unreadable;
+    unreadable.note = QStringLiteral("As áreas desses arquivos ficam vazias e não serão gravadas enquanto o "
+                                     "programa estiver aberto, para não apagar o que eles contêm.");
+    for (const StoredArea& file : kReadAtStart) {
         if (folderInTheWay(file.path) || !storedFileExists(file.path)) continue;  // said once, above
         TextArea* target = area(file.area);
         const QString name = fromUtf8(file.path);
-        try {
-            storage::DecodedText decoded = readStoredFile(file.path);
-            if (!decoded.exact) copied << keepDamagedCopy(file.path);
-            target->setLoaded(std::move(decoded));
-            continue;
-        } catch (const std::exception& error) {
-            unreadable << QString::fromStdString(storage::errorBoxText(error.what()));
-        }
         // The file stays as it is: nothing in this run writes it.
-        target->lockForRun(QStringLiteral("Não foi possível ler \"%1\". Esta área fica vazia e não será gravada "
-                                          "enquanto o programa estiver aberto, para não apagar o arquivo.")
-                               .arg(name));
+        const auto lock = [&] {
+            target->lockForRun(QStringLiteral("Não foi possível ler \"%1\". Esta área fica vazia e não será "
+                                              "gravada enquanto o programa estiver aberto, para não apagar o "
+                                              "arquivo.")
+                                   .arg(name));
+        };
+        storage::DecodedText decoded;
+        try {
+            decoded = readStoredFile(file.path);
+        } catch (const std::exception& error) {
+            unreadable.add(error);
+            lock();
+            continue;
+        }
+        if (!decoded.exact) {
+            // Whatever the area shows would be written back with U+FFFD in place of what was not text.
+            try {
+                copied << keepDamagedCopy(file.path);
+            } catch (const std::exception& error) {
+                unreadable.failed << errorBoxLine(QStringLiteral("O arquivo \"%1\" está danificado, e não foi "
+                                                                 "possível guardar uma cópia dele: %2")
+                                                      .arg(name, QString::fromStdString(
+                                                                     storage::trimReason(error.what()))));
+                lock();
+                continue;
+            }
+        }
+        try {
+            target->setLoaded(std::move(decoded));  // more than the area holds throws
+        } catch (const std::exception& error) {
+            unreadable.add(error);
+            lock();
+        }
     }
     readAhead_.clear();
     if (!copied.isEmpty()) message(copied.join(u'\n'));
-    if (!unreadable.isEmpty())
-        collaborators_.dialogs->error(
-            this, unreadable.join(u'\n') +
-                      QStringLiteral("\n\nAs áreas desses arquivos ficam vazias e não serão gravadas enquanto o "
-                                     "programa estiver aberto, para não apagar o que eles contêm."));
+    reportErrors(unreadable);
 }
 
 storage::DecodedText TForm1::readStoredFile(std::string_view path) {
@@ -155,17 +180,9 @@ storage::DecodedText TForm1::readStoredFile(std::string_view path) {
 }
 
 QString TForm1::keepDamagedCopy(std::string_view path) {
-    // Whatever the area shows would be written back with U+FFFD in place of what was not text.
     const std::string copy = damagedCopyName(path, collaborators_.clock->now());
-    try {
-        storage::writeFile(std::filesystem::path(copy),
-                           storage::readFile(std::filesystem::path(path), TextArea::kMaxFileBytes));
-    } catch (const std::exception& error) {
-        throw storage::FileError(QStringLiteral("O arquivo \"%1\" está danificado, e não foi possível guardar "
-                                                "uma cópia dele: %2")
-                                     .arg(fromUtf8(path), QString::fromStdString(storage::trimReason(error.what())))
-                                     .toStdString());
-    }
+    storage::writeFile(std::filesystem::path(copy),
+                       storage::readFile(std::filesystem::path(path), TextArea::kMaxFileBytes));
     return QStringLiteral("O arquivo \"%1\" está danificado: o que nele não é texto aparece como \uFFFD. "
                           "O conteúdo original foi guardado em \"%2\".")
         .arg(fromUtf8(path), fromUtf8(copy));
@@ -173,8 +190,8 @@ QString TForm1::keepDamagedCopy(std::string_view path) {
 
 void TForm1::saveArea(TextArea* target, std::string_view path) { target->saveToFile(std::filesystem::path(path)); }
 
-TForm1::WriteReport TForm1::saveAreas(const std::vector<AreaFile>& files) {
-    WriteReport report;
+TForm1::ErrorReport TForm1::saveAreas(const std::vector<AreaFile>& files) {
+    ErrorReport report;
     for (const AreaFile& file : files) {
         if (file.area->locked()) {
             report.leftAlone << QStringLiteral("\"%1\" não foi gravado: ele não pôde ser lido ao iniciar o "
@@ -185,32 +202,35 @@ TForm1::WriteReport TForm1::saveAreas(const std::vector<AreaFile>& files) {
         try {
             saveArea(file.area, file.path);
         } catch (const std::exception& error) {
-            report.failed << QString::fromStdString(storage::errorBoxText(error.what()));
+            report.add(error);
         }
     }
     return report;
 }
 
-void TForm1::showReport(const WriteReport& report) {
-    if (report.failed.isEmpty() && report.leftAlone.isEmpty()) return;
-    collaborators_.dialogs->error(this, (report.failed + report.leftAlone).join(u'\n'));
-}
-
 std::vector<TForm1::AreaFile> TForm1::closeFiles() const {
     std::vector<AreaFile> files;
-    for (const storage::StoredFile& file : storage::kWrittenOnClose)
-        files.push_back({area(file.area), std::string(file.path)});
+    for (const StoredArea& file : kWrittenOnClose) files.push_back({area(file.area), std::string(file.path)});
     return files;
 }
 
-TForm1::WriteReport TForm1::FormClose() { return saveAreas(closeFiles()); }
+TForm1::ErrorReport TForm1::FormClose() {
+    ErrorReport report = saveAreas(closeFiles());
+    if (report.failed.isEmpty()) {
+        // What an earlier session-end save of these files could not write is written now: its
+        // notice would no longer be true.
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(storage::kSessionEndNoticeFile), ignored);
+    }
+    return report;
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // Before the start-up routine nothing was read, so nothing may be written over.
     if (started_) {
         // Every file is tried, so that leaving anyway loses only what could not be written.
-        const WriteReport report = FormClose();
-        showReport(report);
+        const ErrorReport report = FormClose();
+        reportErrors(report);
         if (!report.failed.isEmpty() &&
             !collaborators_.dialogs->question(
                 this, QStringLiteral("Não foi possível salvar as anotações. Deseja sair mesmo "
@@ -225,8 +245,47 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::saveOnSessionEnd() {
-    // The session is ending: no box can be answered now, so every file is tried and no more.
-    if (started_) saveAreas(closeFiles());
+    if (!started_) return;
+    // No box can be answered now: every file is tried, and what failed is kept for the next start.
+    sessionEnding_ = true;
+    ErrorReport report = FormClose();
+    report.leftAlone.clear();  // said at start, and no loss
+    reportErrors(report);
+    sessionEnding_ = false;
+}
+
+void TForm1::reportErrors(const ErrorReport& report) {
+    if (report.empty()) return;
+    if (!sessionEnding_) return collaborators_.dialogs->error(this, report.text());
+    const QString notice =
+        QStringLiteral("Quando a sessão do sistema foi encerrada, o Quillmark não conseguiu gravar:\n") +
+        report.text();
+    std::fprintf(stderr, "%s\n", qPrintable(notice));
+    try {
+        QString stored = notice;
+        storage::writeTextFile(std::filesystem::path(storage::kSessionEndNoticeFile),
+                               stored.replace(u'\n', QStringLiteral("\r\n")).toStdU16String());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", storage::errorBoxText(error.what()).c_str());
+    }
+    std::fflush(stderr);
+}
+
+void TForm1::showSessionEndNotice() {
+    const std::filesystem::path path(storage::kSessionEndNoticeFile);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;  // nor where data cannot be looked into
+    ErrorReport report;
+    try {
+        const std::u16string text = storage::readTextFile(path, kMaxNoticeBytes);
+        report.failed << QString::fromStdU16String(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        // Removed before the box: said once, however this run ends.
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    } catch (const std::exception& error) {
+        report.add(error);  // left where it is, for the user to look at
+    }
+    reportErrors(report);
 }
 
 }  // namespace quillmark

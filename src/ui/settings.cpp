@@ -51,7 +51,7 @@ void TForm1::ok_confClick() {
     files.push_back({restaurar_aux, std::string(storage::kRestoreFile)});
     // A settings file that cannot be written is reported once the panel is closed: the panel
     // has no other way out, and the toolbar holds Sair.
-    const WriteReport report = saveAreas(files);
+    const ErrorReport report = saveAreas(files);
     if (contador->isChecked()) {
         Memo1->setFont(memoFont(QStringLiteral("Courier New"), 10));
         painel_coordenadas->show();
@@ -64,7 +64,7 @@ void TForm1::ok_confClick() {
     Memo1->setReadOnly(false);
     TabSheet2->setEnabled(true);
     TabSheet3->setEnabled(true);
-    showReport(report);
+    reportErrors(report);
 }
 
 }  // namespace quillmark

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/windows1252.h"
+#include "platform/windows1252.h"
 #include "textarea/text_rules.h"
 
 namespace quillmark::storage {
@@ -175,21 +175,21 @@ TEST(Codec, EncodesALargeTextAsAWhole) {
 TEST(Windows1252, EveryByteHasACharacterAndComesBack) {
     for (int b = 1; b < 256; ++b) {
         const std::string byte(1, static_cast<char>(b));
-        const std::u16string text = decodeWindows1252(byte);
+        const std::u16string text = platform::decodeWindows1252(byte);
         ASSERT_EQ(text.size(), 1u);
-        EXPECT_EQ(encodeWindows1252(text), byte) << "byte " << b;
+        EXPECT_EQ(platform::encodeWindows1252(text), byte) << "byte " << b;
     }
 }
 
 TEST(Windows1252, MapsTheHighRangeAsWindowsDoes) {
-    EXPECT_EQ(decodeWindows1252("\x80\x8A\x91\x92\x96\x99\x9F"), u"€Š‘’–™Ÿ");
-    EXPECT_EQ(decodeWindows1252("\xA0\xE7\xFF"), u"\u00A0çÿ");
+    EXPECT_EQ(platform::decodeWindows1252("\x80\x8A\x91\x92\x96\x99\x9F"), u"€Š‘’–™Ÿ");
+    EXPECT_EQ(platform::decodeWindows1252("\xA0\xE7\xFF"), u"\u00A0çÿ");
 }
 
 TEST(Windows1252, RefusesWhatItCannotHoldExactly) {
-    EXPECT_EQ(encodeWindows1252(u"→"), std::nullopt);
-    EXPECT_EQ(encodeWindows1252(u"ł"), std::nullopt);
-    EXPECT_EQ(encodeWindows1252(u"\u0080"), std::nullopt);  // € lives at 80, not U+0080
+    EXPECT_EQ(platform::encodeWindows1252(u"→"), std::nullopt);
+    EXPECT_EQ(platform::encodeWindows1252(u"ł"), std::nullopt);
+    EXPECT_EQ(platform::encodeWindows1252(u"\u0080"), std::nullopt);  // € lives at 80, not U+0080
 }
 
 }  // namespace

@@ -278,6 +278,7 @@ private slots:
         QTest::newRow("paste into the pad") << pad << i++ << padRefused;
         QTest::newRow("upper case of the pad") << pad << i++ << none;
         QTest::newRow("settings OK with the pad locked") << pad << i++ << none;
+        QTest::newRow("the desktop's session ends with the note locked") << note << i++ << none;
     }
     void noCommandChangesOrWritesALockedArea() {
         QFETCH(QString, file);
@@ -346,6 +347,10 @@ private slots:
                 w->click("configuracoes");
                 QTest::mouseClick(w->find<QToolButton>("ok_conf"), Qt::LeftButton);
                 QVERIFY(w->find("Panel1")->isEnabled());
+            },
+            [&] {
+                w->form->saveOnSessionEnd();
+                QVERIFY(!QFile::exists("data/aviso.txt"));  // a file left alone is no failure
             },
         };
         commands[command]();

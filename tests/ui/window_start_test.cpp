@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "storage/codec.h"
 #include "stored_file_texts.h"
 #include "window_fixture.h"
 
@@ -232,6 +233,86 @@ private slots:
         QVERIFY(window->form->close());
         QFile::setPermissions("bkp_conversor.txt", QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(stored("bkp_conversor.txt"), QByteArray("kept"));
+    }
+
+    // The start-up routine runs once per run, however often the window is shown or activated.
+    void startUpRunsOnceThoughTheWindowComesBackAndIsActivated() {
+        QVERIFY(window->start());
+        ScratchFolder::put("data/1.nfl", "written by another program");
+        for (int i = 0; i < 2; ++i) {
+            window->form->hide();
+            window->form->show();
+            window->form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window->form.get()));
+            QTest::qWait(20);
+        }
+        QCOMPARE(window->dialogs->messages, QStringList{"Pastas de instalação criadas com sucesso!"});
+        QVERIFY(area("anotacao1")->text().empty());
+    }
+
+    // The desktop's session ends: no box, every file tried; what failed is said by the next start,
+    // once.
+    void failedSessionEndSaveIsShownOnceByTheNextStart() {
+        QDir().mkpath("data/conf");
+        ScratchFolder::put("data/2.nfl", "old 2");
+        QFile::setPermissions("data/2.nfl", QFile::ReadOwner);  // read-only: it cannot be written
+        QVERIFY(window->start());
+        area("anotacao1")->setText(u"new 1");
+        area("anotacao2")->setText(u"new 2");
+
+        window->form->saveOnSessionEnd();
+        QCOMPARE(window->dialogs->errors, QStringList());
+        QCOMPARE(window->dialogs->questions, QStringList());
+        QCOMPARE(stored("data/1.nfl"), QByteArray("new 1"));
+        QCOMPARE(stored("data/2.nfl"), QByteArray("old 2"));
+        const QString line = cannotCreate(folder->pathOf("data/2.nfl"), accessDenied());
+        const QString notice = "Quando a sessão do sistema foi encerrada, o Quillmark não conseguiu gravar:\n" + line;
+        // Stored as every stored file is: CR LF breaks, the ANSI code page.
+        QCOMPARE(QString::fromStdU16String(storage::decodeText(stored("data/aviso.txt").toStdString())),
+                 QString(notice).replace("\n", "\r\n"));
+
+        window = std::make_unique<WindowUnderTest>();  // the next run
+        QVERIFY(window->start());
+        QCOMPARE(window->dialogs->errors, QStringList{notice});
+        QVERIFY(!QFile::exists("data/aviso.txt"));
+
+        window = std::make_unique<WindowUnderTest>();
+        QVERIFY(window->start());
+        QCOMPARE(window->dialogs->errors, QStringList());
+    }
+
+    // The session did not end after all, and a later close writes everything.
+    void laterGoodCloseWithdrawsTheSessionEndNotice() {
+        QDir().mkpath("data/conf");
+        ScratchFolder::put("data/2.nfl", "old 2");
+        QFile::setPermissions("data/2.nfl", QFile::ReadOwner);
+        QVERIFY(window->start());
+        area("anotacao2")->setText(u"new 2");
+        window->form->saveOnSessionEnd();
+        QVERIFY(QFile::exists("data/aviso.txt"));
+
+        QFile::setPermissions("data/2.nfl", QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(window->form->close());
+        QCOMPARE(stored("data/2.nfl"), QByteArray("new 2"));
+        QVERIFY(!QFile::exists("data/aviso.txt"));
+        QCOMPARE(window->dialogs->errors, QStringList());
+    }
+
+    void goodSessionEndSaveLeavesOnlyTheStoredFiles() {
+        QDir().mkpath("data/conf");
+        QDir().mkdir("data/3.nfl");  // not a file: its area is locked, and left alone is no failure
+        QVERIFY(window->start());
+        window->dialogs->errors.clear();
+        area("anotacao1")->setText(u"new 1");
+        area("Memo1")->setText(u"pad");
+
+        window->form->saveOnSessionEnd();
+        QCOMPARE(window->dialogs->errors, QStringList());
+        QCOMPARE(ScratchFolder::entries(),
+                 (QStringList{"bkp_conversor.txt", "data", "data/1.nfl", "data/2.nfl", "data/3.nfl", "data/4.nfl",
+                              "data/5.nfl", "data/6.nfl", "data/7.nfl", "data/8.nfl", "data/conf"}));
+        QCOMPARE(stored("data/1.nfl"), QByteArray("new 1"));
+        QCOMPARE(stored("bkp_conversor.txt"), QByteArray("pad"));
     }
 
     void rightAfterStartTheNotesPageIsInFrontForNoteOne() {

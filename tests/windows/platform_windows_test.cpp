@@ -19,7 +19,7 @@
 #include "platform/platform.h"
 #include "storage/errors.h"
 #include "storage/text_file.h"
-#include "storage/windows1252.h"
+#include "platform/windows1252.h"
 
 namespace quillmark {
 namespace {
@@ -64,7 +64,7 @@ TEST(AnsiCodePage, WesternEuropeanMatchesTheTableOfTheOtherPlatforms) {
     if (!westernCodePage()) GTEST_SKIP() << "ANSI code page " << GetACP();
     for (int b = 1; b < 256; ++b) {
         const std::string byte(1, char(b));
-        EXPECT_EQ(platform::decodeAnsi(byte), storage::decodeWindows1252(byte)) << "byte " << b;
+        EXPECT_EQ(platform::decodeAnsi(byte), platform::decodeWindows1252(byte)) << "byte " << b;
         EXPECT_EQ(platform::encodeAnsiExact(platform::decodeAnsi(byte)), byte) << "byte " << b;
     }
 }

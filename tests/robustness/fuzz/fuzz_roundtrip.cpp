@@ -8,7 +8,7 @@
 
 #include "check.h"
 #include "storage/codec.h"
-#include "storage/windows1252.h"
+#include "platform/windows1252.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::u16string textOf(std::string_view bytes) {
     std::u16string text;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] != '\xF0') {
-            text += quillmark::storage::decodeWindows1252(bytes.substr(i, 1));
+            text += quillmark::platform::decodeWindows1252(bytes.substr(i, 1));
         } else if (i + 2 < bytes.size()) {
             text += char16_t(static_cast<unsigned char>(bytes[i + 1]) << 8 | static_cast<unsigned char>(bytes[i + 2]));
             i += 2;
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(quillmark::storage::decodeText(stored) == expectedBack(text));
 
     const bool asUtf8 = stored.starts_with("\xEF\xBB\xBF");
-    const auto ansi = quillmark::storage::encodeWindows1252(text);
+    const auto ansi = quillmark::platform::encodeWindows1252(text);
     const bool looksLikeMark =
         ansi && (ansi->starts_with("\xEF\xBB\xBF") || ansi->starts_with("\xFF\xFE") || ansi->starts_with("\xFE\xFF"));
     FUZZ_CHECK(asUtf8 == (!ansi || looksLikeMark));

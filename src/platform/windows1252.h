@@ -1,11 +1,12 @@
-// Windows-1252, the ANSI code page of Western European Windows, as Windows itself maps it.
+// Windows-1252, the ANSI code page of Western European Windows, as Windows itself maps it: the
+// ANSI code page on the other systems.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace quillmark::storage {
+namespace quillmark::platform {
 
 // Every one of the 256 bytes has a character; the five bytes the code page leaves undefined
 // (81, 8D, 8F, 90, 9D) map to the C1 controls of the same value, as Windows does.
@@ -17,4 +18,4 @@ std::optional<std::string> encodeWindows1252(std::u16string_view text);
 // The same onto the end of `out`; false, with `out` in no particular state, when not exact.
 bool appendWindows1252Bytes(std::u16string_view text, std::string& out);
 
-}  // namespace quillmark::storage
+}  // namespace quillmark::platform

@@ -1,17 +1,14 @@
-// The system's regional settings, read through the system locale.
-#include "ui/system_regional.h"
+// The user's regional settings on the other systems, which keep no such settings of their own:
+// Qt's system locale (the LANG and LC_* variables) stands in for them.
+#include "platform/regional.h"
 
 #include <QLocale>
 
-namespace quillmark {
+namespace quillmark::platform {
 
-platform::RegionalSettings systemRegionalSettings() {
-#ifdef _WIN32
-    // Windows' own values (leading zero, designator place) rather than Qt's reading of its formats.
-    return platform::systemRegionalSettings();
-#else
+RegionalSettings systemRegionalSettings() {
     const QLocale locale = QLocale::system();
-    platform::RegionalSettings settings;
+    RegionalSettings settings;
     settings.shortDatePattern = locale.dateFormat(QLocale::ShortFormat).toStdU16String();
     for (int month = 1; month <= 12; ++month) {
         settings.shortMonthNames[std::size_t(month - 1)] = locale.monthName(month, QLocale::ShortFormat).toStdU16String();
@@ -21,7 +18,7 @@ platform::RegionalSettings systemRegionalSettings() {
         settings.shortDayNames[std::size_t(day - 1)] = locale.dayName(day, QLocale::ShortFormat).toStdU16String();
         settings.longDayNames[std::size_t(day - 1)] = locale.dayName(day, QLocale::LongFormat).toStdU16String();
     }
-    const platform::TimeLayout time = platform::readTimeFormat(locale.timeFormat(QLocale::LongFormat).toStdU16String());
+    const TimeLayout time = readTimeFormat(locale.timeFormat(QLocale::LongFormat).toStdU16String());
     settings.timeSeparator = time.separator;
     settings.leadingZeroHours = time.leadingZeroHours;
     settings.twelveHourClock = time.twelveHourClock;
@@ -29,7 +26,6 @@ platform::RegionalSettings systemRegionalSettings() {
     settings.amDesignator = locale.amText().toStdU16String();
     settings.pmDesignator = locale.pmText().toStdU16String();
     return settings;
-#endif
 }
 
-}  // namespace quillmark
+}  // namespace quillmark::platform

@@ -1,11 +1,11 @@
 // Windows-1252 tables.
-#include "storage/windows1252.h"
+#include "platform/windows1252.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-namespace quillmark::storage {
+namespace quillmark::platform {
 namespace {
 
 // Bytes 80..9F; every other byte is the character of the same value.
@@ -87,4 +87,4 @@ bool appendWindows1252Bytes(std::u16string_view text, std::string& out) {
     return true;
 }
 
-}  // namespace quillmark::storage
+}  // namespace quillmark::platform

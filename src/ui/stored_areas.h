@@ -1,0 +1,45 @@
+// Which stored file holds which text area of the window, by the area's object name.
+#pragma once
+
+#include <string_view>
+
+#include "storage/data_folder.h"
+
+namespace quillmark {
+
+struct StoredArea {
+    std::string_view path;
+    std::string_view area;
+};
+
+// Read at start, in this order; a file that does not exist leaves its area empty.
+inline constexpr StoredArea kReadAtStart[] = {
+    {storage::kDividerFile, "texto_divisor"},
+    {storage::kPadBackupFile, "Memo1"},
+    {storage::kNoteFiles[0], "anotacao1"},
+    {storage::kNoteFiles[1], "anotacao2"},
+    {storage::kNoteFiles[2], "anotacao3"},
+    {storage::kNoteFiles[3], "anotacao4"},
+    {storage::kNoteFiles[4], "anotacao5"},
+    {storage::kNoteFiles[5], "anotacao6"},
+    {storage::kNoteFiles[6], "anotacao7"},
+    {storage::kNoteFiles[7], "anotacao8"},
+    {storage::kHistoryFile, "historico"},
+    {storage::kSavePathFile, "caminho_salvar"},
+    {storage::kRestoreFile, "restaurar_aux"},
+};
+
+// Written when the window closes, in this order.
+inline constexpr StoredArea kWrittenOnClose[] = {
+    {storage::kPadBackupFile, "Memo1"},
+    {storage::kNoteFiles[0], "anotacao1"},
+    {storage::kNoteFiles[1], "anotacao2"},
+    {storage::kNoteFiles[2], "anotacao3"},
+    {storage::kNoteFiles[3], "anotacao4"},
+    {storage::kNoteFiles[4], "anotacao5"},
+    {storage::kNoteFiles[5], "anotacao6"},
+    {storage::kNoteFiles[6], "anotacao7"},
+    {storage::kNoteFiles[7], "anotacao8"},
+};
+
+}  // namespace quillmark
