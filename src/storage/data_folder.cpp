@@ -19,6 +19,21 @@ bool ensureFolder(std::string_view path) {
     return folderExists(path);
 }
 
+namespace {
+
+// The stored file that a damaged copy's name was made from: "data/1.nfl.danificado-20261215-093000-2"
+// gives "data/1.nfl"; any other name is returned as it is.
+std::filesystem::path copiedFrom(const std::filesystem::path& name) {
+    const std::string text = name.string();
+    const std::size_t mark = text.rfind(kDamagedCopyMark);
+    if (mark == std::string::npos) return name;
+    const std::string stamp = text.substr(mark + kDamagedCopyMark.size());
+    if (stamp.empty() || stamp.find_first_not_of("0123456789-") != std::string::npos) return name;
+    return std::filesystem::path(text.substr(0, mark));
+}
+
+}  // namespace
+
 void removeStaleTemporaryFiles() {
     namespace fs = std::filesystem;
     std::set<fs::path> names;
@@ -37,7 +52,7 @@ void removeStaleTemporaryFiles() {
                 middle.find_first_not_of("0123456789", dot + 1) != std::string::npos)
                 continue;
             const fs::path stored = folder == "." ? fs::path(middle.substr(0, dot)) : folder / middle.substr(0, dot);
-            if (!names.contains(stored)) continue;
+            if (!names.contains(copiedFrom(stored))) continue;
             std::error_code ignored;
             fs::remove(it->path(), ignored);
         }

@@ -27,6 +27,9 @@ inline constexpr std::string_view kStoredFiles[] = {
     kNoteFiles[5], kNoteFiles[6], kNoteFiles[7], kHistoryFile, kSavePathFile, kRestoreFile, kSessionEndNoticeFile,
 };
 
+// A damaged stored file is copied to "<name>.danificado-YYYYMMDD-HHMMSS", or "...-N" when that is taken.
+inline constexpr std::string_view kDamagedCopyMark = ".danificado-";
+
 // "data/N.nfl", the file of note n (1..8).
 std::string noteFile(int n);
 
@@ -36,8 +39,8 @@ bool ensureFolder(std::string_view path);
 
 bool folderExists(std::string_view path);
 
-// Removes what an interrupted write of a stored file left behind: ".<name>.<digits>.tmp" beside
-// it. Such a file never holds the only copy of anything, since a write counts only once its
+// Removes what an interrupted write of a stored file, or of a damaged file's copy, left behind:
+// ".<name>.<digits>.tmp" beside it. Such a file never holds the only copy of anything, since a write counts only once its
 // temporary file has taken the stored file's place.
 void removeStaleTemporaryFiles();
 

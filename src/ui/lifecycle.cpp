@@ -51,7 +51,7 @@ constexpr std::size_t kMaxNoticeBytes = 64 * 1024;
 // never over an earlier copy.
 std::string damagedCopyName(std::string_view path, const QDateTime& now) {
     const std::string stem =
-        std::string(path) + ".danificado-" + now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+        std::string(path) + std::string(storage::kDamagedCopyMark) + now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
     std::string name = stem;
     std::error_code ec;
     for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(name, ec)); ++n)

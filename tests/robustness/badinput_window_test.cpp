@@ -200,12 +200,19 @@ private slots:
         ScratchFolder::put(".bkp_conversor.txt.42.tmp", "");
         ScratchFolder::put("data/.notes.txt.7.tmp", "not ours");
         ScratchFolder::put("data/.1.nfl.tmp", "not a temporary file of ours");
+        // A damaged file's copy, interrupted, and one that was made.
+        ScratchFolder::put("data/.hist.nfl.danificado-20261215-093000-2.77.tmp", "half a co");
+        ScratchFolder::put("data/.notes.txt.danificado-20261215-093000.8.tmp", "not ours");
+        ScratchFolder::put("data/hist.nfl.danificado-20261215-093000", "a copy");
         ScratchFolder::put("data/1.nfl", "kept");
         QVERIFY(w->startActive());
         QVERIFY(!QFile::exists("data/.1.nfl.123456.tmp"));
         QVERIFY(!QFile::exists(".bkp_conversor.txt.42.tmp"));
         QVERIFY(QFile::exists("data/.notes.txt.7.tmp"));
         QVERIFY(QFile::exists("data/.1.nfl.tmp"));
+        QVERIFY(!QFile::exists("data/.hist.nfl.danificado-20261215-093000-2.77.tmp"));
+        QVERIFY(QFile::exists("data/.notes.txt.danificado-20261215-093000.8.tmp"));
+        QCOMPARE(stored("data/hist.nfl.danificado-20261215-093000"), QByteArray("a copy"));
         QCOMPARE(DrivenWindow::text(w->note(1)), QString("kept"));
         QVERIFY(w->area("Memo1")->text().empty());
         w->note(1)->setText(u"new");
