@@ -110,14 +110,16 @@ private:
     void reportFolderInTheWay();
     void loadStoredFiles();
     storage::DecodedText readStoredFile(std::string_view path);
-    // Copies a damaged file's bytes beside it and says so in a line; throws when it cannot.
-    QString keepDamagedCopy(std::string_view path);
+    // Copies a damaged file's bytes beside it and says so in a line of copied; when it cannot,
+    // says so in the report and returns false.
+    bool keepDamagedCopy(std::string_view path, QStringList& copied, ErrorReport& report);
     void saveArea(TextArea* area, std::string_view path);
     // Tries every file, skipping the locked areas.
     ErrorReport saveAreas(const std::vector<AreaFile>& files);
-    // The one way a failure reaches the user: the error box, if there is anything to say; while
-    // the session ends, stderr and a notice that the next start shows.
+    // The one way a failure reaches the user: the error box, if there is anything to say.
     void reportErrors(const ErrorReport& report);
+    // While the session ends no box can be answered: stderr, and a notice the next start shows.
+    void keepForNextStart(const ErrorReport& report);
     void showSessionEndNotice();
 
     // Pages and the maximized editor.
@@ -199,7 +201,6 @@ private:
     Collaborators collaborators_;
     platform::RegionalSettings regional_;
     bool started_ = false;
-    bool sessionEnding_ = false;  // no box may be shown
     QString lastChosenPath_;  // the save-path dialog opens on it
     // The files that may be large, read while the window is built; taken by the start-up routine.
     std::vector<std::unique_ptr<storage::ReadAhead>> readAhead_;

@@ -3,7 +3,7 @@
 // with replacements is first copied aside and then loaded as any other; one that cannot be read
 // at all locks its area for the run (TextArea::lockForRun), and every write skips it. What fails
 // reaches the user one way, reportErrors; at the end of the desktop's session, when no box can
-// be answered, that is stderr and a notice the next start shows.
+// be answered, keepForNextStart puts it on stderr and in a notice the next start shows.
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -50,8 +50,8 @@ constexpr std::size_t kMaxNoticeBytes = 64 * 1024;
 // Where the original bytes of a damaged file are kept: beside it, named for what it is and when,
 // never over an earlier copy.
 std::string damagedCopyName(std::string_view path, const QDateTime& now) {
-    const std::string stem =
-        std::string(path) + std::string(storage::kDamagedCopyMark) + now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    const std::string stem = std::string(path) + std::string(storage::kDamagedCopyMark) +
+                             now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
     std::string name = stem;
     std::error_code ec;
     for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(name, ec)); ++n)
@@ -131,41 +131,21 @@ void TForm1::loadStoredFiles() {
     for (const StoredArea& file : kReadAtStart) {
         if (folderInTheWay(file.path) || !storedFileExists(file.path)) continue;  // said once, above
         TextArea* target = area(file.area);
-        const QString name = fromUtf8(file.path);
-        // The file stays as it is: nothing in this run writes it.
-        const auto lock = [&] {
-            target->lockForRun(QStringLiteral("Não foi possível ler \"%1\". Esta área fica vazia e não será "
-                                              "gravada enquanto o programa estiver aberto, para não apagar o "
-                                              "arquivo.")
-                                   .arg(name));
-        };
-        storage::DecodedText decoded;
         try {
-            decoded = readStoredFile(file.path);
-        } catch (const std::exception& error) {
-            unreadable.add(error);
-            lock();
-            continue;
-        }
-        if (!decoded.exact) {
-            // Whatever the area shows would be written back with U+FFFD in place of what was not text.
-            try {
-                copied << keepDamagedCopy(file.path);
-            } catch (const std::exception& error) {
-                unreadable.failed << errorBoxLine(QStringLiteral("O arquivo \"%1\" está danificado, e não foi "
-                                                                 "possível guardar uma cópia dele: %2")
-                                                      .arg(name, QString::fromStdString(
-                                                                     storage::trimReason(error.what()))));
-                lock();
+            storage::DecodedText decoded = readStoredFile(file.path);
+            // A damaged file is loaded only once its bytes are safe: what the area shows would be
+            // written back with U+FFFD in place of what was not text.
+            if (decoded.exact || keepDamagedCopy(file.path, copied, unreadable)) {
+                target->setLoaded(std::move(decoded));  // more than the area holds throws
                 continue;
             }
-        }
-        try {
-            target->setLoaded(std::move(decoded));  // more than the area holds throws
         } catch (const std::exception& error) {
             unreadable.add(error);
-            lock();
         }
+        // The file stays as it is: nothing in this run writes it.
+        target->lockForRun(QStringLiteral("Não foi possível ler \"%1\". Esta área fica vazia e não será gravada "
+                                          "enquanto o programa estiver aberto, para não apagar o arquivo.")
+                               .arg(fromUtf8(file.path)));
     }
     readAhead_.clear();
     if (!copied.isEmpty()) message(copied.join(u'\n'));
@@ -179,13 +159,22 @@ storage::DecodedText TForm1::readStoredFile(std::string_view path) {
     return storage::readTextFileChecked(std::filesystem::path(path), TextArea::kMaxFileBytes);
 }
 
-QString TForm1::keepDamagedCopy(std::string_view path) {
+bool TForm1::keepDamagedCopy(std::string_view path, QStringList& copied, ErrorReport& report) {
     const std::string copy = damagedCopyName(path, collaborators_.clock->now());
-    storage::writeFile(std::filesystem::path(copy),
-                       storage::readFile(std::filesystem::path(path), TextArea::kMaxFileBytes));
-    return QStringLiteral("O arquivo \"%1\" está danificado: o que nele não é texto aparece como \uFFFD. "
-                          "O conteúdo original foi guardado em \"%2\".")
-        .arg(fromUtf8(path), fromUtf8(copy));
+    try {
+        storage::writeFile(std::filesystem::path(copy),
+                           storage::readFile(std::filesystem::path(path), TextArea::kMaxFileBytes));
+    } catch (const std::exception& error) {
+        report.failed << errorBoxLine(QStringLiteral("O arquivo \"%1\" está danificado, e não foi possível guardar "
+                                                     "uma cópia dele: %2")
+                                          .arg(fromUtf8(path),
+                                               QString::fromStdString(storage::trimReason(error.what()))));
+        return false;
+    }
+    copied << QStringLiteral("O arquivo \"%1\" está danificado: o que nele não é texto aparece como \uFFFD. "
+                             "O conteúdo original foi guardado em \"%2\".")
+                  .arg(fromUtf8(path), fromUtf8(copy));
+    return true;
 }
 
 void TForm1::saveArea(TextArea* target, std::string_view path) { target->saveToFile(std::filesystem::path(path)); }
@@ -247,16 +236,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::saveOnSessionEnd() {
     if (!started_) return;
     // No box can be answered now: every file is tried, and what failed is kept for the next start.
-    sessionEnding_ = true;
     ErrorReport report = FormClose();
     report.leftAlone.clear();  // said at start, and no loss
-    reportErrors(report);
-    sessionEnding_ = false;
+    keepForNextStart(report);
 }
 
 void TForm1::reportErrors(const ErrorReport& report) {
+    if (!report.empty()) collaborators_.dialogs->error(this, report.text());
+}
+
+void TForm1::keepForNextStart(const ErrorReport& report) {
     if (report.empty()) return;
-    if (!sessionEnding_) return collaborators_.dialogs->error(this, report.text());
     const QString notice =
         QStringLiteral("Quando a sessão do sistema foi encerrada, o Quillmark não conseguiu gravar:\n") +
         report.text();

@@ -1,6 +1,7 @@
 // Which stored file holds which text area of the window, by the area's object name.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "storage/data_folder.h"
@@ -29,17 +30,7 @@ inline constexpr StoredArea kReadAtStart[] = {
     {storage::kRestoreFile, "restaurar_aux"},
 };
 
-// Written when the window closes, in this order.
-inline constexpr StoredArea kWrittenOnClose[] = {
-    {storage::kPadBackupFile, "Memo1"},
-    {storage::kNoteFiles[0], "anotacao1"},
-    {storage::kNoteFiles[1], "anotacao2"},
-    {storage::kNoteFiles[2], "anotacao3"},
-    {storage::kNoteFiles[3], "anotacao4"},
-    {storage::kNoteFiles[4], "anotacao5"},
-    {storage::kNoteFiles[5], "anotacao6"},
-    {storage::kNoteFiles[6], "anotacao7"},
-    {storage::kNoteFiles[7], "anotacao8"},
-};
+// Written when the window closes, in this order: the pad and the eight notes, as they are read.
+inline constexpr std::span<const StoredArea> kWrittenOnClose = std::span(kReadAtStart).subspan(1, 9);
 
 }  // namespace quillmark

@@ -92,14 +92,20 @@ struct Document {
 
 // --- Inputs -------------------------------------------------------------------------------
 
+// Up to maxLength characters drawn from the alphabet.
+template <std::size_t N>
+std::u16string someText(FuzzedDataProvider& input, const char16_t (&alphabet)[N], std::size_t maxLength) {
+    std::u16string t;
+    const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, maxLength);
+    for (std::size_t i = 0; i < length && input.remaining_bytes() > 0; ++i)
+        t += alphabet[input.ConsumeIntegralInRange<std::size_t>(0, N - 1)];
+    return t;
+}
+
 std::u16string someContent(FuzzedDataProvider& input) {
     static const char16_t alphabet[] = {u'a', u'é', CR, LF, CR, LF, u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1',
                                         u'\uFFF0', u'\uFFF1', u'\uFFF2', u'\uFFF8', u'\uFFFD', u'\xD83D', u'\xDE00'};
-    std::u16string t;
-    const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, 40);
-    for (std::size_t i = 0; i < length && input.remaining_bytes() > 0; ++i)
-        t += alphabet[input.ConsumeIntegralInRange<std::size_t>(0, std::size(alphabet) - 1)];
-    return t;
+    return someText(input, alphabet, 40);
 }
 
 // What a user can put into the document: typed letters, Enter (a block break), pasted
@@ -108,11 +114,7 @@ std::u16string someContent(FuzzedDataProvider& input) {
 std::u16string someViewText(FuzzedDataProvider& input) {
     static const char16_t alphabet[] = {u'x', u'é', kBreak, kBreak, u'\uFFF0', u'\uFFF1', u'\uFFF0', u'\uFFF1',
                                         u'\uFFF2', u'\uFFF5', u'\uFFFD', u'\u2028', u'\uFFF7', u'\xD83D', u'\xDE00'};
-    std::u16string t;
-    const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, 6);
-    for (std::size_t i = 0; i < length && input.remaining_bytes() > 0; ++i)
-        t += alphabet[input.ConsumeIntegralInRange<std::size_t>(0, std::size(alphabet) - 1)];
-    return t;
+    return someText(input, alphabet, 6);
 }
 
 // Every index maps to a view position and back; an index between a CR and its LF snaps to the
