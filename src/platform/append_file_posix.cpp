@@ -1,0 +1,79 @@
+// Journal files on POSIX systems: writes at the known end, fsync, and mode 0600 / 0700.
+#include "platform/append_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace quillmark::platform {
+
+AppendFile::AppendFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw SystemError{SystemError::Step::Create, errno};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = errno != 0 ? errno : kNotARegularFile;
+        ::close(fd);
+        throw SystemError{SystemError::Step::Create, S_ISREG(st.st_mode) ? code : kNotARegularFile};
+    }
+    handle_ = fd;
+    size_ = std::uint64_t(st.st_size);
+}
+
+AppendFile::AppendFile(AppendFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), size_(other.size_) {}
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, -1);
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+AppendFile::~AppendFile() { close(); }
+
+bool AppendFile::isOpen() const { return handle_ >= 0; }
+
+void AppendFile::append(std::string_view bytes) {
+    const int fd = int(handle_);
+    std::string_view rest = bytes;
+    std::uint64_t at = size_;
+    while (!rest.empty()) {
+        // Written at the end as this program knows it: what a failed write left is written over.
+        const ssize_t written = ::pwrite(fd, rest.data(), rest.size(), off_t(at));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            const int code = written < 0 ? errno : ENOSPC;
+            // A record cut short would end the journal there: what follows must come after a
+            // whole record, so the file goes back to where it ended.
+            if (::ftruncate(fd, off_t(size_)) != 0) {}
+            throw SystemError{SystemError::Step::Write, code};
+        }
+        rest.remove_prefix(std::size_t(written));
+        at += std::uint64_t(written);
+    }
+    size_ += bytes.size();
+}
+
+void AppendFile::sync() {
+    if (::fsync(int(handle_)) != 0) throw SystemError{SystemError::Step::Write, errno};
+}
+
+void AppendFile::close() {
+    if (handle_ >= 0) ::close(int(std::exchange(handle_, -1)));
+}
+
+bool makePrivateFolder(const std::filesystem::path& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace quillmark::platform

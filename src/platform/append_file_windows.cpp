@@ -1,0 +1,89 @@
+// Journal files on Windows: FILE_APPEND_DATA and FlushFileBuffers. The folder inherits the rights
+// of the user's own folder it is made in.
+#include "platform/append_file.h"
+
+#include "platform/platform.h"
+#include "platform/windows_api.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quillmark::platform {
+namespace {
+
+HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+constexpr std::size_t kPiece = std::size_t{1} << 24;
+
+}  // namespace
+
+AppendFile::AppendFile(const std::filesystem::path& path) {
+    // Others may read it (a backup program) but not write it.
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw SystemError{SystemError::Step::Create, int(GetLastError())};
+    LARGE_INTEGER size{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) {
+        CloseHandle(file);
+        throw SystemError{SystemError::Step::Create, kNotARegularFile};
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    size_ = std::uint64_t(size.QuadPart);
+}
+
+AppendFile::AppendFile(AppendFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), size_(other.size_) {}
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, -1);
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+AppendFile::~AppendFile() { close(); }
+
+bool AppendFile::isOpen() const { return handle_ != -1; }
+
+void AppendFile::append(std::string_view bytes) {
+    std::string_view rest = bytes;
+    std::uint64_t at = size_;
+    while (!rest.empty()) {
+        // Written at the end as this program knows it: what failed before is written over.
+        OVERLAPPED where{};
+        where.Offset = DWORD(at);
+        where.OffsetHigh = DWORD(at >> 32);
+        DWORD written = 0;
+        if (!WriteFile(native(handle_), rest.data(), DWORD(std::min(rest.size(), kPiece)), &written, &where) ||
+            written == 0) {
+            const DWORD code = written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
+            // Back to the end of the last whole record.
+            FILE_END_OF_FILE_INFO end{};
+            end.EndOfFile.QuadPart = LONGLONG(size_);
+            SetFileInformationByHandle(native(handle_), FileEndOfFileInfo, &end, sizeof end);
+            throw SystemError{SystemError::Step::Write, int(code)};
+        }
+        rest.remove_prefix(written);
+        at += written;
+    }
+    size_ += bytes.size();
+}
+
+void AppendFile::sync() {
+    if (!FlushFileBuffers(native(handle_))) throw SystemError{SystemError::Step::Write, int(GetLastError())};
+}
+
+void AppendFile::close() {
+    if (handle_ != -1) CloseHandle(native(std::exchange(handle_, -1)));
+}
+
+bool makePrivateFolder(const std::filesystem::path& path) {
+    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace quillmark::platform

@@ -1,0 +1,579 @@
+#include "storage/journal.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "platform/append_file.h"
+#include "platform/platform.h"
+#include "storage/errors.h"
+#include "storage/text_file.h"
+
+namespace quillmark::storage::journal {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "journals are little-endian, as every target is");
+
+constexpr std::uint64_t kMul1 = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kMul2 = 0xC2B2AE3D27D4EB4Full;
+constexpr std::uint64_t kTextSeed = 0x7465787400000001ull;
+constexpr std::uint64_t kHeaderSeed = 0x6865616400000001ull;
+constexpr std::uint64_t kRecordSeed = 0x7265636f00000001ull;
+
+constexpr char kMagic[8] = {'Q', 'M', 'J', 'O', 'U', 'R', 'N', '1'};
+constexpr std::uint32_t kRecordMagic = 0x43455251;  // "QREC"
+constexpr std::uint32_t kWholeFlag = 1;
+constexpr std::uint64_t kVersion = 1;
+
+// A journal is rewritten whole once its records outgrow the text by this much: small texts are
+// not rewritten at every keystroke.
+constexpr std::uint64_t kCheckpointSlack = 64 * 1024;
+// A journal of a text up to this size starts with the text whole, so that it can be replayed
+// even when its stored file was changed by another program; a larger text is not copied at its
+// first keystroke.
+constexpr std::size_t kSelfContained = 256 * 1024;
+// How long a journal that failed to be written waits before it is tried again.
+constexpr std::chrono::seconds kRetry{1};
+
+// Hashes bytes handed over in pieces; the total size is known before the first one.
+class Hasher {
+public:
+    Hasher(std::uint64_t seed, std::uint64_t size) : h_(seed ^ (size * kMul1)) {}
+    void add(const void* data, std::size_t size) {
+        auto p = static_cast<const unsigned char*>(data);
+        while (size > 0 && filled_ != 0) {
+            word_ |= std::uint64_t(*p++) << (8 * filled_);
+            --size;
+            if (++filled_ == 8) step();
+        }
+        for (; size >= 8; p += 8, size -= 8) {
+            std::memcpy(&word_, p, 8);
+            step();
+        }
+        for (; size > 0; --size) word_ |= std::uint64_t(*p++) << (8 * filled_++);
+    }
+    std::uint64_t finish() {
+        if (filled_ != 0) step();
+        std::uint64_t h = h_;
+        h ^= h >> 33;
+        h *= kMul2;
+        h ^= h >> 29;
+        h *= kMul1;
+        h ^= h >> 32;
+        return h;
+    }
+
+private:
+    // Each step is one-to-one in the word for a given state, and in the state for a given
+    // word: two inputs that differ in one word never hash alike.
+    void step() {
+        h_ = std::rotl((h_ ^ word_) * kMul1, 31) * kMul2;
+        word_ = 0;
+        filled_ = 0;
+    }
+    std::uint64_t h_;
+    std::uint64_t word_ = 0;
+    unsigned filled_ = 0;
+};
+
+void put64(std::string& out, std::uint64_t value) {
+    char bytes[8];
+    std::memcpy(bytes, &value, 8);
+    out.append(bytes, 8);
+}
+
+void put32(std::string& out, std::uint32_t value) {
+    char bytes[4];
+    std::memcpy(bytes, &value, 4);
+    out.append(bytes, 4);
+}
+
+std::uint64_t get64(std::string_view bytes, std::size_t at) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes.data() + at, 8);
+    return value;
+}
+
+std::uint32_t get32(std::string_view bytes, std::size_t at) {
+    std::uint32_t value;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+// The part of a record before its text.
+std::string recordStart(std::uint64_t number, const Change& change) {
+    std::string out;
+    out.reserve(40);
+    put32(out, kRecordMagic);
+    put32(out, change.whole ? kWholeFlag : 0);
+    put64(out, number);
+    put64(out, change.whole ? 0 : change.position);
+    put64(out, change.whole ? 0 : change.removed);
+    put64(out, change.inserted.size());
+    return out;
+}
+
+// Hands a record to `write` in pieces, never copying its text whole.
+template <class Write>
+void writeRecord(std::uint64_t number, const Change& change, Write&& write) {
+    std::string start = recordStart(number, change);
+    // Its own hash tells a damaged length from a record cut short.
+    put64(start, hashBytes(start.data(), start.size(), kRecordSeed));
+    const std::size_t textBytes = change.inserted.size() * 2;
+    Hasher hasher(kRecordSeed, start.size() + textBytes);
+    hasher.add(start.data(), start.size());
+    write(std::string_view(start));
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const char* text = reinterpret_cast<const char*>(change.inserted.data());
+    for (std::size_t at = 0; at < textBytes; at += kPiece) {
+        const std::string_view piece(text + at, std::min(kPiece, textBytes - at));
+        hasher.add(piece.data(), piece.size());
+        write(piece);
+    }
+    std::string end;
+    put64(end, hasher.finish());
+    write(std::string_view(end));
+}
+
+// A text being replayed: a gap at the last edit makes a run of nearby edits cheap.
+class GapText {
+public:
+    explicit GapText(std::u16string_view text) : buffer_(text.size() + kMinGap) {
+        std::copy(text.begin(), text.end(), buffer_.begin());
+        gapStart_ = text.size();
+        gapEnd_ = buffer_.size();
+    }
+    std::size_t size() const { return buffer_.size() - (gapEnd_ - gapStart_); }
+    void replace(std::size_t position, std::size_t removed, std::u16string_view inserted) {
+        moveGap(position);
+        gapEnd_ += removed;
+        if (gapEnd_ - gapStart_ < inserted.size()) grow(inserted.size());
+        std::copy(inserted.begin(), inserted.end(), buffer_.begin() + std::ptrdiff_t(gapStart_));
+        gapStart_ += inserted.size();
+    }
+    std::u16string text() const {
+        std::u16string out;
+        out.reserve(size());
+        out.append(buffer_.data(), gapStart_);
+        out.append(buffer_.data() + gapEnd_, buffer_.size() - gapEnd_);
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kMinGap = 4096;
+    void moveGap(std::size_t position) {
+        const auto base = buffer_.begin();
+        if (position < gapStart_) {
+            const std::size_t n = gapStart_ - position;
+            std::move_backward(base + std::ptrdiff_t(position), base + std::ptrdiff_t(gapStart_),
+                               base + std::ptrdiff_t(gapEnd_));
+            gapStart_ -= n;
+            gapEnd_ -= n;
+        } else if (position > gapStart_) {
+            const std::size_t n = position - gapStart_;
+            std::move(base + std::ptrdiff_t(gapEnd_), base + std::ptrdiff_t(gapEnd_ + n), base + std::ptrdiff_t(gapStart_));
+            gapStart_ += n;
+            gapEnd_ += n;
+        }
+    }
+    void grow(std::size_t needed) {
+        const std::size_t after = buffer_.size() - gapEnd_;
+        const std::size_t newSize = std::max(buffer_.size() + needed + kMinGap, buffer_.size() + buffer_.size() / 2);
+        std::vector<char16_t> bigger(newSize);
+        std::copy(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(gapStart_), bigger.begin());
+        std::copy(buffer_.end() - std::ptrdiff_t(after), buffer_.end(), bigger.end() - std::ptrdiff_t(after));
+        gapEnd_ = newSize - after;
+        buffer_ = std::move(bigger);
+    }
+    std::vector<char16_t> buffer_;
+    std::size_t gapStart_ = 0;
+    std::size_t gapEnd_ = 0;
+};
+
+// One record read from a journal; its text stays in the journal's bytes.
+struct Parsed {
+    bool whole = false;
+    std::uint64_t position = 0;
+    std::uint64_t removed = 0;
+    std::size_t textAt = 0;  // where its characters start in the bytes
+    std::size_t chars = 0;
+};
+
+enum class ParseEnd { End, Torn, Damaged };
+
+// The sound records after the header, and why they ended.
+ParseEnd parseRecords(std::string_view bytes, std::vector<Parsed>& out) {
+    std::size_t at = kHeaderSize;
+    for (std::uint64_t number = 1;; ++number) {
+        if (at == bytes.size()) return ParseEnd::End;
+        if (bytes.size() - at < 48) return ParseEnd::Torn;
+        const std::uint64_t chars = get64(bytes, at + 32);
+        if (hashBytes(bytes.data() + at, 40, kRecordSeed) != get64(bytes, at + 40) ||
+            get32(bytes, at) != kRecordMagic || get32(bytes, at + 4) > kWholeFlag || chars > kMaxChars)
+            return ParseEnd::Damaged;
+        const std::size_t size = kRecordOverhead + std::size_t(chars) * 2;
+        if (bytes.size() - at < size) return ParseEnd::Torn;
+        if (hashBytes(bytes.data() + at, size - 8, kRecordSeed) != get64(bytes, at + size - 8) ||
+            get64(bytes, at + 8) != number)
+            return ParseEnd::Damaged;
+        out.push_back({get32(bytes, at + 4) == kWholeFlag, get64(bytes, at + 16), get64(bytes, at + 24), at + 48,
+                       std::size_t(chars)});
+        at += size;
+    }
+}
+
+// The characters of a record (not aligned in the bytes for char16_t, so copied).
+std::u16string charsOf(std::string_view bytes, const Parsed& parsed) {
+    std::u16string text(parsed.chars, u'\0');
+    std::memcpy(text.data(), bytes.data() + parsed.textAt, parsed.chars * 2);
+    return text;
+}
+
+}  // namespace
+
+std::uint64_t hashBytes(const void* data, std::size_t size, std::uint64_t seed) {
+    Hasher hasher(seed, size);
+    hasher.add(data, size);
+    return hasher.finish();
+}
+
+Identity identify(std::u16string_view text) { return {text.size(), hashBytes(text.data(), text.size() * 2, kTextSeed)}; }
+
+std::string header(const Identity& base) {
+    std::string out(kMagic, sizeof kMagic);
+    put64(out, kVersion);
+    put64(out, base.length);
+    put64(out, base.hash);
+    put64(out, 0);
+    put64(out, hashBytes(out.data(), out.size(), kHeaderSeed));
+    return out;
+}
+
+std::string record(std::uint64_t number, const Change& change) {
+    std::string out;
+    writeRecord(number, change, [&out](std::string_view piece) { out.append(piece); });
+    return out;
+}
+
+Replay replay(std::string_view bytes, const std::u16string* stored) {
+    Replay result;
+    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
+        get64(bytes, 8) != kVersion || hashBytes(bytes.data(), 40, kHeaderSeed) != get64(bytes, 40))
+        return result;
+    result.header = Replay::Header::Valid;
+    result.base = {get64(bytes, 16), get64(bytes, 24)};
+
+    std::vector<Parsed> records;
+    const ParseEnd end = parseRecords(bytes, records);
+    result.damaged = end == ParseEnd::Damaged;
+
+    // From the stored text when it is the one the journal starts from, else from the last whole
+    // text the journal holds.
+    std::size_t first = 0;
+    std::optional<GapText> text;
+    if (stored != nullptr && identify(*stored) == result.base) {
+        result.baseMatched = true;
+        text.emplace(*stored);
+    }
+    for (std::size_t i = records.size(); i-- > 0;)
+        if (records[i].whole) {
+            first = i;
+            text.emplace(std::u16string_view());
+            break;
+        }
+    if (!text) {
+        result.records = records.size();
+        return result;
+    }
+    for (std::size_t i = first; i < records.size(); ++i) {
+        const Parsed& r = records[i];
+        const std::u16string inserted = charsOf(bytes, r);
+        if (r.whole) {
+            text.emplace(inserted);
+        } else {
+            if (r.position > text->size() || r.removed > text->size() - r.position ||
+                text->size() - r.removed + inserted.size() > kMaxChars) {
+                result.damaged = true;
+                break;
+            }
+            text->replace(std::size_t(r.position), std::size_t(r.removed), inserted);
+        }
+        result.records = i + 1;
+    }
+    result.text = text->text();
+    return result;
+}
+
+// --- The journal set --------------------------------------------------------------------------
+
+// What the thread takes from an entry at once.
+struct Batch {
+    bool remove = false;
+    std::optional<Identity> rewrite;  // a new file: this header, then the changes
+    std::uint64_t firstNumber = 1;
+    std::vector<Change> changes;
+};
+
+struct JournalSet::Entry {
+    std::string name;
+    std::filesystem::path path;
+    // Kept by the window's thread, under the mutex.
+    bool started = false;
+    bool fileMayExist = true;   // a journal may be on disk, from before or from this run
+    Identity base;
+    std::uint64_t nextNumber = 1;
+    std::uint64_t bytes = 0;    // the journal's size once everything queued is written
+    // The queue.
+    Batch queued;
+    std::optional<Clock::time_point> due;
+    // The thread's own.
+    platform::AppendFile file;
+    bool unsynced = false;
+    Clock::time_point syncDue;
+    bool failing = false;
+};
+
+JournalSet::JournalSet(std::filesystem::path folder, Timing timing) : folder_(std::move(folder)), timing_(timing) {
+    worker_ = std::thread([this] { run(); });
+}
+
+JournalSet::~JournalSet() {
+    flush();
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+int JournalSet::add(std::string name) {
+    std::lock_guard lock(mutex_);
+    auto entry = std::make_unique<Entry>();
+    entry->path = folder_ / name;
+    entry->name = std::move(name);
+    entries_.push_back(std::move(entry));
+    return int(entries_.size()) - 1;
+}
+
+std::filesystem::path JournalSet::path(int journal) const { return entries_.at(std::size_t(journal))->path; }
+
+bool JournalSet::needsCheckpoint(std::uint64_t journalBytes, std::size_t textLength) {
+    return journalBytes > std::uint64_t(textLength) * 2 + kCheckpointSlack;
+}
+
+void JournalSet::restart(int journal, const Identity& base) {
+    std::lock_guard lock(mutex_);
+    Entry& entry = *entries_.at(std::size_t(journal));
+    entry.started = true;
+    entry.base = base;
+    entry.queued = Batch{};
+    if (entry.fileMayExist) {
+        entry.queued.remove = true;
+        if (!entry.due) entry.due = Clock::now();  // a stale journal goes at once
+    } else {
+        entry.due.reset();
+    }
+    entry.fileMayExist = false;
+    entry.bytes = 0;
+}
+
+void JournalSet::restart(int journal, const Identity& base, std::u16string_view text) {
+    std::lock_guard lock(mutex_);
+    Entry& entry = *entries_.at(std::size_t(journal));
+    entry.started = true;
+    entry.base = base;
+    queueWhole(entry, base, text);
+}
+
+void JournalSet::queueWhole(Entry& entry, const Identity& base, std::u16string_view text) {
+    // A new file in one step takes the old one's place: nothing is removed before it is there.
+    entry.queued = Batch{};
+    entry.queued.rewrite = base;
+    entry.queued.firstNumber = 1;
+    entry.nextNumber = 1;
+    entry.fileMayExist = true;
+    entry.bytes = kHeaderSize;
+    queue(entry, Change{0, 0, std::u16string(text), true});
+}
+
+void JournalSet::queue(Entry& entry, Change change) {
+    if (entry.queued.changes.empty() && !entry.queued.rewrite) entry.queued.firstNumber = entry.nextNumber;
+    entry.bytes += kRecordOverhead + change.inserted.size() * 2;
+    ++entry.nextNumber;
+    entry.queued.changes.push_back(std::move(change));
+    if (!entry.due) entry.due = Clock::now() + timing_.write;  // not put off by later changes
+}
+
+void JournalSet::change(int journal, std::size_t position, std::size_t removed, std::u16string_view inserted,
+                        std::u16string_view after) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        Entry& entry = *entries_.at(std::size_t(journal));
+        if (!entry.started) return;
+        const bool first = !entry.fileMayExist || entry.queued.remove;
+        if ((first && after.size() <= kSelfContained) ||
+            needsCheckpoint(entry.bytes + kRecordOverhead + inserted.size() * 2, after.size())) {
+            queueWhole(entry, entry.base, after);
+        } else {
+            if (first) {
+                entry.queued = Batch{};
+                entry.queued.rewrite = entry.base;
+                entry.nextNumber = 1;
+                entry.fileMayExist = true;
+                entry.bytes = kHeaderSize;
+            }
+            queue(entry, Change{position, removed, std::u16string(inserted), false});
+        }
+        wake = entry.queued.changes.size() == 1;
+    }
+    if (wake) wake_.notify_all();
+}
+
+void JournalSet::replaced(int journal, std::u16string_view text) {
+    {
+        std::lock_guard lock(mutex_);
+        Entry& entry = *entries_.at(std::size_t(journal));
+        if (!entry.started) return;
+        queueWhole(entry, entry.base, text);
+    }
+    wake_.notify_all();
+}
+
+void JournalSet::writeNow() {
+    {
+        std::lock_guard lock(mutex_);
+        ++flushAsked_;
+    }
+    wake_.notify_all();
+}
+
+void JournalSet::flush() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t asked = ++flushAsked_;
+    wake_.notify_all();
+    flushed_.wait(lock, [&] { return flushDone_ >= asked; });
+}
+
+std::vector<std::string> JournalSet::takeFailures() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(failures_, {});
+}
+
+void JournalSet::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        // A flush takes everything queued, once: what fails is tried again later, not in a loop.
+        const bool flushing = flushAsked_ > flushDone_;
+        const std::uint64_t flushing_upto = flushAsked_;
+        std::optional<Clock::time_point> next;
+        std::vector<std::pair<Entry*, Batch>> work;
+        std::vector<Entry*> syncs;
+        for (const auto& owned : entries_) {
+            Entry& entry = *owned;
+            if (entry.due) {
+                if (flushing || *entry.due <= now) {
+                    work.emplace_back(&entry, std::exchange(entry.queued, Batch{}));
+                    entry.due.reset();
+                } else {
+                    next = next ? std::min(*next, *entry.due) : *entry.due;
+                }
+            }
+            if (entry.unsynced) {
+                if (flushing || entry.syncDue <= now)
+                    syncs.push_back(&entry);
+                else
+                    next = next ? std::min(*next, entry.syncDue) : entry.syncDue;
+            }
+        }
+        if (work.empty() && syncs.empty() && !flushing) {
+            if (stop_) return;
+            if (next)
+                wake_.wait_until(lock, *next);
+            else
+                wake_.wait(lock);
+            continue;
+        }
+
+        lock.unlock();
+        for (auto& [entry, batch] : work) write(*entry, batch);
+        for (Entry* entry : syncs) {
+            if (!entry->unsynced) continue;  // rewritten meanwhile, and so synced
+            try {
+                entry->file.sync();
+            } catch (const platform::SystemError& error) {
+                report(*entry, platform::systemErrorText(error.code));  // the next write syncs again
+            }
+            entry->unsynced = false;
+        }
+        lock.lock();
+        for (auto& [entry, batch] : work) {
+            if (!entry->failing) continue;
+            // What could not be written is tried again, before what was queued since; a whole
+            // text or a restart queued since holds everything it would have said.
+            if (!entry->queued.rewrite && !entry->queued.remove) {
+                batch.changes.insert(batch.changes.end(), std::make_move_iterator(entry->queued.changes.begin()),
+                                     std::make_move_iterator(entry->queued.changes.end()));
+                entry->queued = std::move(batch);
+            }
+            entry->due = Clock::now() + kRetry;
+        }
+        if (flushing) {
+            flushDone_ = flushing_upto;
+            flushed_.notify_all();
+        }
+    }
+}
+
+void JournalSet::report(Entry& entry, const std::string& reason) {
+    // Once until the journal is written again, however often it is tried.
+    if (!entry.failing) {
+        const std::string line = fullPath(entry.path) + ": " + reason;
+        std::fprintf(stderr, "Quillmark: não foi possível gravar a recuperação %s\n", line.c_str());
+        std::lock_guard lock(mutex_);
+        failures_.push_back(line);
+    }
+    entry.failing = true;
+}
+
+void JournalSet::write(Entry& entry, Batch& batch) {
+    const auto fail = [&](const std::string& reason) { report(entry, reason); };
+    try {
+        if (batch.rewrite) {
+            entry.file.close();
+            platform::replaceFileContents(entry.path, [&](platform::ByteSink& sink) {
+                sink.write(header(*batch.rewrite));
+                std::uint64_t number = batch.firstNumber;
+                for (const Change& change : batch.changes)
+                    writeRecord(number++, change, [&sink](std::string_view piece) { sink.write(piece); });
+            });
+            entry.file = platform::AppendFile(entry.path);
+            entry.unsynced = false;  // replaced only once on the disk
+        } else if (batch.remove) {
+            entry.file.close();
+            std::error_code ec;
+            std::filesystem::remove(entry.path, ec);
+            if (ec) throw platform::SystemError{platform::SystemError::Step::Replace, ec.value()};
+        } else if (!batch.changes.empty()) {
+            if (!entry.file.isOpen()) entry.file = platform::AppendFile(entry.path);
+            std::string bytes;
+            std::uint64_t number = batch.firstNumber;
+            for (const Change& change : batch.changes)
+                writeRecord(number++, change, [&bytes](std::string_view piece) { bytes.append(piece); });
+            entry.file.append(bytes);
+            if (!entry.unsynced) entry.syncDue = Clock::now() + timing_.sync;
+            entry.unsynced = true;
+        }
+        entry.failing = false;
+    } catch (const platform::SystemError& error) {
+        fail(platform::systemErrorText(error.code));
+    } catch (const std::exception& error) {
+        fail(error.what());
+    }
+}
+
+}  // namespace quillmark::storage::journal

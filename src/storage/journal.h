@@ -1,0 +1,143 @@
+// The recovery journal of a text area: what the user changed since its stored file was last
+// read or written, so that a program that ends without its close (a crash, a kill, a power cut)
+// loses at most the last moment of typing.
+//
+// A journal file is a header naming the text it starts from (the stored file's text, by its
+// length and a hash), then one record per change: `removed` characters at `position` replaced
+// by the inserted text, or the whole text replaced. Each record carries its number and a hash of
+// itself, so a replay stops at the first record that is cut short (normal after a kill) or
+// damaged. A journal exists only while its area holds something its stored file does not.
+//
+// The window's thread only queues changes in memory; a thread of the journal set writes them to
+// the files at most `write` after the first one queued, and syncs them to the disk at most
+// `sync` after they were written.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace quillmark::storage::journal {
+
+// A text as a journal names it.
+struct Identity {
+    std::uint64_t length = 0;  // characters
+    std::uint64_t hash = 0;
+    bool operator==(const Identity&) const = default;
+};
+Identity identify(std::u16string_view text);
+
+// A hash of bytes that any change of one 8-byte word always changes.
+std::uint64_t hashBytes(const void* data, std::size_t size, std::uint64_t seed);
+
+// --- The file format -------------------------------------------------------------------------
+
+inline constexpr std::size_t kHeaderSize = 48;
+inline constexpr std::size_t kRecordOverhead = 56;  // a record's bytes besides its text
+// The most characters a journal's text or one record may hold.
+inline constexpr std::uint64_t kMaxChars = std::uint64_t{1} << 28;
+
+struct Change {
+    std::uint64_t position = 0;
+    std::uint64_t removed = 0;
+    std::u16string inserted;
+    bool whole = false;  // the whole text replaced by `inserted`
+};
+
+std::string header(const Identity& base);
+// One record, as it is written.
+std::string record(std::uint64_t number, const Change& change);
+
+// What a journal's bytes give.
+struct Replay {
+    enum class Header { Valid, Damaged };
+    Header header = Header::Damaged;
+    Identity base;                      // what the header names
+    bool baseMatched = false;           // the replay started from the given stored text
+    std::size_t records = 0;            // whole, sound records read
+    bool damaged = false;               // a record whole in length but wrong, where more bytes follow
+    std::optional<std::u16string> text; // nothing when there was nothing to start from
+};
+
+// Replays the records onto `stored`, the text of the stored file, when the header names it;
+// otherwise (a stored file changed since, or none given) from the last record that holds a whole
+// text, if any. The replay ends at the first record that is cut short, damaged, numbered out of
+// turn or out of the text's range.
+Replay replay(std::string_view bytes, const std::u16string* stored);
+
+// --- The journals of one program --------------------------------------------------------------
+
+// The journals of several areas, each a file of a folder, written by one thread of the set.
+// Every call is made from one thread (the window's).
+class JournalSet {
+public:
+    struct Timing {
+        std::chrono::milliseconds write{250};
+        std::chrono::milliseconds sync{750};
+    };
+
+    explicit JournalSet(std::filesystem::path folder, Timing timing);
+    JournalSet(const JournalSet&) = delete;
+    JournalSet& operator=(const JournalSet&) = delete;
+    // Writes and syncs what is queued, then stops the thread.
+    ~JournalSet();
+
+    // A journal of the folder with this file name; its number for the calls below. Nothing is
+    // recorded in it before the first restart.
+    int add(std::string name);
+    std::filesystem::path path(int journal) const;
+
+    // The stored file now holds `base`, and so does the area: the journal file goes.
+    void restart(int journal, const Identity& base);
+    // The stored file holds `base`, the area `text`: the journal holds that text whole.
+    void restart(int journal, const Identity& base, std::u16string_view text);
+    // `removed` characters at `position` were replaced by `inserted`, giving `after`.
+    void change(int journal, std::size_t position, std::size_t removed, std::u16string_view inserted,
+                std::u16string_view after);
+    // The whole text was replaced by `text`.
+    void replaced(int journal, std::u16string_view text);
+
+    // Asks for everything queued to be written and synced now, without waiting for it.
+    void writeNow();
+    // Writes and syncs everything queued now, and returns once that is done (or has failed).
+    void flush();
+    // The failures since the last call, one line each ("<file>: <reason>").
+    std::vector<std::string> takeFailures();
+
+    // How a text grows its journal before the journal is rewritten as that text whole.
+    static bool needsCheckpoint(std::uint64_t journalBytes, std::size_t textLength);
+
+private:
+    struct Entry;
+    using Clock = std::chrono::steady_clock;
+
+    void queue(Entry& entry, Change change);
+    void queueWhole(Entry& entry, const Identity& base, std::u16string_view text);
+    void run();
+    void write(Entry& entry, struct Batch& batch);
+    void report(Entry& entry, const std::string& reason);
+
+    const std::filesystem::path folder_;
+    const Timing timing_;
+    std::vector<std::unique_ptr<Entry>> entries_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable flushed_;
+    std::uint64_t flushAsked_ = 0;  // flushes asked for, and done, counted
+    std::uint64_t flushDone_ = 0;
+    bool stop_ = false;
+    std::vector<std::string> failures_;
+    std::thread worker_;
+};
+
+}  // namespace quillmark::storage::journal

@@ -1,0 +1,246 @@
+// The recovery journal: what its bytes replay to, cut short or damaged, and what the journal set
+// writes to its files.
+#include "storage/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scratch_folder.h"
+
+namespace quillmark::storage::journal {
+namespace {
+
+using Text = std::u16string;
+
+// A journal made record by record, with the text after each record.
+struct Built {
+    std::string bytes;
+    std::vector<std::size_t> ends;  // the journal's size after each record
+    std::vector<Text> texts;        // the text after each record
+};
+
+Built build(const Text& stored, const std::vector<Change>& changes) {
+    Built out{header(identify(stored)), {}, {}};
+    Text text = stored;
+    std::uint64_t number = 1;
+    for (const Change& change : changes) {
+        out.bytes += record(number++, change);
+        if (change.whole)
+            text = change.inserted;
+        else
+            text.replace(change.position, change.removed, change.inserted);
+        out.ends.push_back(out.bytes.size());
+        out.texts.push_back(text);
+    }
+    return out;
+}
+
+// Lone CR and LF, a CR CR LF, a surrogate pair, and a whole text in the middle.
+const Text kStored = u"ab\r\ncd";
+const std::vector<Change> kChanges = {
+    {2, 0, u"\r", false},
+    {0, 1, u"x\U0001F600y", false},
+    {0, 0, u"novo\ntexto\r\r\n", true},
+    {4, 1, u"", false},
+    {12, 0, u"\U00010348\r\n", false},
+};
+
+TEST(Journal, ReplaysEveryCompleteRecordOfAJournalCutAtAnyByte) {
+    const Built journal = build(kStored, kChanges);
+    for (std::size_t cut = 0; cut <= journal.bytes.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const Replay replayed = replay(std::string_view(journal.bytes).substr(0, cut), &kStored);
+        if (cut < kHeaderSize) {
+            EXPECT_EQ(replayed.header, Replay::Header::Damaged);
+            EXPECT_FALSE(replayed.text);
+            continue;
+        }
+        std::size_t complete = 0;
+        while (complete < journal.ends.size() && journal.ends[complete] <= cut) ++complete;
+        ASSERT_TRUE(replayed.text);
+        EXPECT_TRUE(replayed.baseMatched);
+        EXPECT_FALSE(replayed.damaged);  // a torn end is normal
+        EXPECT_EQ(replayed.records, complete);
+        EXPECT_EQ(*replayed.text, complete == 0 ? kStored : journal.texts[complete - 1]);
+    }
+}
+
+TEST(Journal, AFlippedBitStopsTheReplayBeforeItsRecord) {
+    const Built journal = build(kStored, kChanges);
+    for (std::size_t bit = 0; bit < journal.bytes.size() * 8; ++bit) {
+        SCOPED_TRACE("bit " + std::to_string(bit));
+        std::string bytes = journal.bytes;
+        bytes[bit / 8] = char(bytes[bit / 8] ^ (1 << (bit % 8)));
+        const Replay replayed = replay(bytes, &kStored);
+        if (bit / 8 < kHeaderSize) {
+            // The header's own hash, or a base that is not the stored text: nothing is replayed
+            // onto the stored text.
+            EXPECT_FALSE(replayed.header == Replay::Header::Valid && replayed.baseMatched);
+            continue;
+        }
+        std::size_t broken = 0;
+        while (journal.ends[broken] <= bit / 8) ++broken;
+        EXPECT_EQ(replayed.records, broken);
+        ASSERT_TRUE(replayed.text);
+        EXPECT_EQ(*replayed.text, broken == 0 ? kStored : journal.texts[broken - 1]);
+        // The last record damaged looks like a journal cut short, or like damage: either way
+        // nothing after it is trusted.
+        if (broken + 1 < journal.ends.size()) {
+            EXPECT_TRUE(replayed.damaged);
+        }
+    }
+}
+
+TEST(Journal, AStoredTextChangedSinceReplaysOnlyFromAWholeText) {
+    struct Case {
+        const char* name;
+        std::vector<Change> changes;
+        std::optional<Text> expected;
+    };
+    const std::vector<Case> cases = {
+        {"deltas only: nothing to start from", {{0, 0, u"x", false}}, std::nullopt},
+        {"a whole text, then deltas", {{0, 0, u"x", false}, {0, 0, u"inteiro", true}, {7, 0, u"!", false}},
+         Text(u"inteiro!")},
+    };
+    const Text changedByAnother = u"outro programa";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Built journal = build(kStored, c.changes);
+        const Replay replayed = replay(journal.bytes, &changedByAnother);
+        EXPECT_EQ(replayed.header, Replay::Header::Valid);
+        EXPECT_FALSE(replayed.baseMatched);
+        EXPECT_EQ(replayed.base, identify(kStored));
+        EXPECT_EQ(replayed.text, c.expected);
+        // And the same without any stored text (an area that could not be read).
+        EXPECT_EQ(replay(journal.bytes, nullptr).text, c.expected);
+    }
+}
+
+TEST(Journal, ARecordOutsideTheTextEndsTheReplay) {
+    const Built journal = build(u"abc", {{1, 1, u"X", false}, {2, 0, u"Y", false}});
+    // Recorded against a three-character text, replayed onto a text of the same identity is
+    // impossible; against a forged header it must stop rather than read outside the text.
+    std::string forged = header(identify(u"")) + journal.bytes.substr(kHeaderSize);
+    const Text empty;
+    const Replay replayed = replay(forged, &empty);
+    EXPECT_TRUE(replayed.baseMatched);
+    EXPECT_EQ(replayed.records, 0u);
+    EXPECT_TRUE(replayed.damaged);
+    EXPECT_EQ(replayed.text, Text());
+}
+
+TEST(Journal, IdentityTellsTextsApart) {
+    EXPECT_EQ(identify(u"a\r\nb"), identify(u"a\r\nb"));
+    EXPECT_NE(identify(u"a\r\nb"), identify(u"a\n\rb"));
+    EXPECT_NE(identify(u""), identify(std::u16string(1, u'\0')));
+    EXPECT_NE(identify(u"abcdefgh"), identify(u"abcdefgi"));
+}
+
+// --- The journal set, writing real files --------------------------------------------------
+
+class JournalSetTest : public testing::ScratchFolderTest {
+protected:
+    static constexpr JournalSet::Timing kSlow{std::chrono::hours(1), std::chrono::hours(1)};
+    Replay replayFile(const JournalSet& set, int id, const Text& stored) const {
+        return replay(bytesOf(set.path(id)), &stored);
+    }
+};
+
+TEST_F(JournalSetTest, RandomEditsReplayToTheText) {
+    std::mt19937 random(20261215);
+    const std::vector<Text> pieces = {u"a", u"\r", u"\n", u"\r\n", u"\r\r\n", u"\U0001F600", u"ção",
+                                      Text(3000, u'z'), u"\U00010348x"};
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Text stored = round % 2 ? Text(u"a\r\nb") : Text(300000, u'q');  // small and large
+        JournalSet set(dir_, kSlow);
+        const int id = set.add("1.nfl.journal");
+        set.restart(id, identify(stored));
+        Text text = stored;
+        for (int step = 0; step < 200; ++step) {
+            const int kind = int(random() % 20);
+            if (kind == 0) {
+                text = pieces[random() % pieces.size()] + pieces[random() % pieces.size()];
+                set.replaced(id, text);
+                continue;
+            }
+            const std::size_t position = random() % (text.size() + 1);
+            const std::size_t removed = std::min<std::size_t>(random() % 4 == 0 ? random() % 5000 : random() % 3,
+                                                              text.size() - position);
+            const Text inserted = random() % 3 == 0 ? Text() : pieces[random() % pieces.size()];
+            text.replace(position, removed, inserted);
+            set.change(id, position, removed, inserted, text);
+            if (step % 50 == 49) set.flush();  // appends to a file already there, too
+        }
+        set.flush();
+        const Replay replayed = replayFile(set, id, stored);
+        EXPECT_FALSE(replayed.damaged);
+        ASSERT_TRUE(replayed.text);
+        EXPECT_TRUE(*replayed.text == text);
+        // A journal never grows far past its text.
+        EXPECT_LE(std::filesystem::file_size(set.path(id)),
+                  text.size() * 2 + 64 * 1024 + kHeaderSize + kRecordOverhead + 2 * 5000 * 2);
+    }
+}
+
+TEST_F(JournalSetTest, RestartsRemoveOrRewriteTheFile) {
+    JournalSet set(dir_, kSlow);
+    const int id = set.add("bkp_conversor.txt.journal");
+    const Text stored = u"gravado";
+
+    set.change(id, 0, 0, u"x", u"xgravado");  // before the first restart: not recorded
+    set.flush();
+    EXPECT_FALSE(std::filesystem::exists(set.path(id)));
+
+    set.restart(id, identify(stored));
+    set.change(id, 7, 0, u"!", u"gravado!");
+    set.flush();
+    EXPECT_EQ(replayFile(set, id, stored).text, Text(u"gravado!"));
+
+    // Saved: nothing left to keep.
+    set.restart(id, identify(u"gravado!"));
+    set.flush();
+    EXPECT_FALSE(std::filesystem::exists(set.path(id)));
+
+    // Saved, but the area holds another text (the editor's, say): that text, whole.
+    set.restart(id, identify(u"gravado!"), u"no editor");
+    set.flush();
+    const Replay replayed = replayFile(set, id, u"gravado!");
+    EXPECT_TRUE(replayed.baseMatched);
+    EXPECT_EQ(replayed.text, Text(u"no editor"));
+}
+
+TEST_F(JournalSetTest, AJournalThatCannotBeWrittenIsReportedAndWrittenOnceItCan) {
+    JournalSet set(at("recuperacao"), kSlow);
+    const int id = set.add("3.nfl.journal");
+    set.restart(id, identify(u""));
+    set.change(id, 0, 0, u"a", u"a");
+    set.flush();
+    const std::vector<std::string> failures = set.takeFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("3.nfl.journal"), std::string::npos) << failures[0];
+
+    set.change(id, 1, 0, u"b", u"ab");
+    ASSERT_TRUE(std::filesystem::create_directory(at("recuperacao")));
+    set.flush();
+    EXPECT_TRUE(set.takeFailures().empty());
+    EXPECT_EQ(replay(bytesOf(set.path(id)), nullptr).text, Text(u"ab"));
+}
+
+TEST_F(JournalSetTest, EndingTheSetWritesWhatIsQueued) {
+    std::filesystem::path path;
+    {
+        JournalSet set(dir_, kSlow);
+        const int id = set.add("hist.nfl.journal");
+        path = set.path(id);
+        set.restart(id, identify(u"h"));
+        set.change(id, 1, 0, u"\r\n", u"h\r\n");
+    }
+    EXPECT_EQ(replay(bytesOf(path), nullptr).text, Text(u"h\r\n"));
+}
+
+}  // namespace
+}  // namespace quillmark::storage::journal
