@@ -21,6 +21,7 @@ int main(int argc, char* argv[]) {
     collaborators.ownsFolder = instance.claim() == quillmark::SingleInstance::Claim::Owned;
     quillmark::TForm1 form(collaborators);
     QObject::connect(&instance, &quillmark::SingleInstance::showRequested, &form, &quillmark::TForm1::bringToFront);
+    quillmark::onTerminationRequest(&form, [&form] { form.endOnRequest(); });
     form.show();
     return QApplication::exec();
 }

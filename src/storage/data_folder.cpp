@@ -19,17 +19,33 @@ bool ensureFolder(std::string_view path) {
     return folderExists(path);
 }
 
+std::string journalFile(std::string_view stored) {
+    return std::string(kRecoveryFolder) + "/" + std::filesystem::path(stored).filename().string() + ".journal";
+}
+
+std::string stampedName(std::string_view path, std::string_view mark, std::string_view stamp) {
+    const std::string stem = std::string(path) + std::string(mark) + std::string(stamp);
+    std::string name = stem;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(name, ec)); ++n)
+        name = stem + "-" + std::to_string(n);
+    return name;
+}
+
 namespace {
 
-// The stored file that a damaged copy's name was made from: "data/1.nfl.danificado-20261215-093000-2"
-// gives "data/1.nfl"; any other name is returned as it is.
+// The file that a copy's name was made from: "data/1.nfl.danificado-20261215-093000-2" gives
+// "data/1.nfl"; any other name is returned as it is.
 std::filesystem::path copiedFrom(const std::filesystem::path& name) {
     const std::string text = name.string();
-    const std::size_t mark = text.rfind(kDamagedCopyMark);
-    if (mark == std::string::npos) return name;
-    const std::string stamp = text.substr(mark + kDamagedCopyMark.size());
-    if (stamp.empty() || stamp.find_first_not_of("0123456789-") != std::string::npos) return name;
-    return std::filesystem::path(text.substr(0, mark));
+    for (const std::string_view copyMark : {kDamagedCopyMark, kRecoveredCopyMark}) {
+        const std::size_t mark = text.rfind(copyMark);
+        if (mark == std::string::npos) continue;
+        const std::string stamp = text.substr(mark + copyMark.size());
+        if (stamp.empty() || stamp.find_first_not_of("0123456789-") != std::string::npos) continue;
+        return std::filesystem::path(text.substr(0, mark));
+    }
+    return name;
 }
 
 }  // namespace
@@ -37,7 +53,10 @@ std::filesystem::path copiedFrom(const std::filesystem::path& name) {
 void removeStaleTemporaryFiles() {
     namespace fs = std::filesystem;
     std::set<fs::path> names;
-    for (const std::string_view file : kStoredFiles) names.insert(fs::path(file));
+    for (const std::string_view file : kStoredFiles) {
+        names.insert(fs::path(file));
+        names.insert(fs::path(journalFile(file)));
+    }
     std::set<fs::path> folders;
     for (const fs::path& name : names) folders.insert(name.has_parent_path() ? name.parent_path() : fs::path("."));
     for (const fs::path& folder : folders) {

@@ -29,6 +29,16 @@ inline constexpr std::string_view kStoredFiles[] = {
 
 // A damaged stored file is copied to "<name>.danificado-YYYYMMDD-HHMMSS", or "...-N" when that is taken.
 inline constexpr std::string_view kDamagedCopyMark = ".danificado-";
+// Unsaved text that cannot go back into its area goes to "<name>.recuperado-YYYYMMDD-HHMMSS".
+inline constexpr std::string_view kRecoveredCopyMark = ".recuperado-";
+
+// The recovery journals, readable by their owner alone.
+inline constexpr std::string_view kRecoveryFolder = "data/recuperacao";
+// "data/recuperacao/<file name>.journal", the recovery journal of a stored file.
+std::string journalFile(std::string_view stored);
+
+// "<path><mark><stamp>", or that with "-2", "-3" ... while the name is taken: never an earlier copy.
+std::string stampedName(std::string_view path, std::string_view mark, std::string_view stamp);
 
 // "data/N.nfl", the file of note n (1..8).
 std::string noteFile(int n);
@@ -39,7 +49,7 @@ bool ensureFolder(std::string_view path);
 
 bool folderExists(std::string_view path);
 
-// Removes what an interrupted write of a stored file, or of a damaged file's copy, left behind:
+// Removes what an interrupted write of a stored file, of its journal, or of a copy of either left behind:
 // ".<name>.<digits>.tmp" beside it. Such a file never holds the only copy of anything, since a write counts only once its
 // temporary file has taken the stored file's place.
 void removeStaleTemporaryFiles();

@@ -545,6 +545,8 @@ void JournalSet::write(Entry& entry, Batch& batch) {
     try {
         if (batch.rewrite) {
             entry.file.close();
+            // Made with the first journal, so that a run in which nothing was typed leaves none.
+            platform::makePrivateFolder(folder_);
             platform::replaceFileContents(entry.path, [&](platform::ByteSink& sink) {
                 sink.write(header(*batch.rewrite));
                 std::uint64_t number = batch.firstNumber;
@@ -558,6 +560,8 @@ void JournalSet::write(Entry& entry, Batch& batch) {
             std::error_code ec;
             std::filesystem::remove(entry.path, ec);
             if (ec) throw platform::SystemError{platform::SystemError::Step::Replace, ec.value()};
+            std::error_code stays;
+            std::filesystem::remove(folder_, stays);  // only once it is empty
         } else if (!batch.changes.empty()) {
             if (!entry.file.isOpen()) entry.file = platform::AppendFile(entry.path);
             std::string bytes;

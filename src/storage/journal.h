@@ -91,7 +91,8 @@ public:
     // Writes and syncs what is queued, then stops the thread.
     ~JournalSet();
 
-    // A journal of the folder with this file name; its number for the calls below. Nothing is
+    // A journal of the folder with this file name (the folder is made with the first journal
+    // written, and goes with the last one removed); its number for the calls below. Nothing is
     // recorded in it before the first restart.
     int add(std::string name);
     std::filesystem::path path(int journal) const;

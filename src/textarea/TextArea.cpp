@@ -130,6 +130,11 @@ void TextArea::setRewrittenText(std::u16string text) {
     replaceAll(std::move(text));
 }
 
+void TextArea::restoreText(std::u16string text) {
+    std::replace(text.begin(), text.end(), text::NUL, text::kReplacement);
+    setRewrittenText(std::move(text));
+}
+
 void TextArea::appendLine(std::u16string_view line) {
     refuseIfLocked();
     std::u16string s(line);
@@ -137,6 +142,7 @@ void TextArea::appendLine(std::u16string_view line) {
     checkCapacity(model_.size() + s.size() + 2);
     const std::size_t from = model_.size();
     text::appendLine(model_, s, text::reserveOnLargePages);
+    changed({from, 0, std::u16string_view(model_).substr(from), false});
     showAppended(from);
 }
 
@@ -148,6 +154,7 @@ void TextArea::appendLinesOf(const TextArea& other) {
         model_.resize(from);
         throw storage::CapacityError();
     }
+    changed({from, 0, std::u16string_view(model_).substr(from), false});
     showAppended(from);
 }
 
@@ -242,6 +249,7 @@ void TextArea::setSelection(std::size_t start, std::size_t length) {
 
 void TextArea::replaceAll(std::u16string content) {
     model_ = std::move(content);
+    changed({0, 0, model_, true});
     pendingCaret_ = 0;
     if (!isVisible()) {
         // Nobody sees this area now: the view is built when it is shown.
@@ -466,11 +474,13 @@ void TextArea::onContentsChange(int position, int removed, int added) {
     view.lastBlock = blockAt(change.position + change.added);
     blocks_ = view.blocks;
     const QString addedText = viewText(change.position, change.position + change.added);
-    switch (projection::reconcile(model_, shown_, change, view, u16(addedText))) {
+    projection::ContentChange applied;
+    switch (projection::reconcile(model_, shown_, change, view, u16(addedText), &applied)) {
         case projection::Reconciled::Unchanged: return;
         case projection::Reconciled::Mismatch: return repairModel("a change that does not fit the text");
         case projection::Reconciled::Applied: break;
     }
+    changed({applied.position, applied.removed, applied.inserted, false});
     const projection::ViewRange around = projection::repairRange(change, view.length);
     canonicalize(around.from, around.to);
 }
@@ -508,6 +518,7 @@ void TextArea::repairModel(const char* why) {
     const QString view = document()->toRawText();
     model_ = projection::contentOf(u16(view));
     model_ += rest;
+    changed({0, 0, model_, true});
     setShown(model_.size() - rest.size());
     blocks_ = document()->blockCount();
     canonicalize(0, document()->characterCount() - 1);

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,10 +37,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A change of a text area's text: `removed` characters at `position` replaced by `inserted`, or,
+// when `whole`, the whole text replaced by it.
+struct TextChange {
+    std::size_t position = 0;
+    std::size_t removed = 0;
+    std::u16string_view inserted;
+    bool whole = false;
+};
+
 class TextArea : public QPlainTextEdit {
     Q_OBJECT
 
 public:
+    // Told of every change of the text, by the user or the program, with the text after it.
+    using ChangeListener = std::function<void(const TextChange&, const std::u16string& after)>;
+
     // The most characters a text area holds; set text and load beyond it fail with "Text
     // exceeds memo capacity", and a paste beyond it is refused.
     static constexpr std::size_t kCapacity = std::size_t{64} * 1024 * 1024;
@@ -51,6 +64,9 @@ public:
     // The operations every command is written in.
     const std::u16string& text() const { return model_; }
     void setText(std::u16string text);
+    // Puts back a text this area held before, exactly as it was (setText would rewrite its
+    // breaks); outside the user's undo, like setText.
+    void restoreText(std::u16string text);
     void appendLine(std::u16string_view line);
     void appendLinesOf(const TextArea& other);
     void cutToClipboard();
@@ -80,6 +96,8 @@ public:
     void refuseIfLocked() const;
     // Hides QPlainTextEdit::setReadOnly: a locked area stays read-only.
     void setReadOnly(bool readOnly);
+
+    void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
 
     // Whether the view shows the whole model; false while a hidden area waits to be shown and
     // while a large view is being built.
@@ -185,6 +203,10 @@ private:
     std::size_t typingLimit_ = 0;
     QTimer* builder_ = nullptr;  // builds the next piece once pending events are handled
     QString lockReason_;         // empty unless locked
+    ChangeListener listener_;
+    void changed(const TextChange& change) const {
+        if (listener_) listener_(change, model_);
+    }
 };
 
 }  // namespace quillmark

@@ -89,7 +89,7 @@ ViewChange clippedTo(ViewChange change, int viewLength) {
 }
 
 Reconciled reconcile(std::u16string& content, std::size_t& shown, ViewChange change, const ViewAfter& view,
-                     std::u16string_view addedView) {
+                     std::u16string_view addedView, ContentChange* applied) {
     if (change.position < 0 || change.added < 0 || change.removed < 0) return Reconciled::Mismatch;
     const int breaksAdded = view.lastBlock - view.firstBlock;
     const int breaksRemoved = view.blocksBefore - view.blocks + breaksAdded;
@@ -102,11 +102,12 @@ Reconciled reconcile(std::u16string& content, std::size_t& shown, ViewChange cha
     // Re-reading the text of a change of formats would turn content shown as U+FFFD into U+FFFD.
     if (change.removed == change.added && project(old) == addedView) return Reconciled::Unchanged;
 
-    const std::u16string inserted = contentOf(addedView);
+    std::u16string inserted = contentOf(addedView);
     content.replace(start, end - start, inserted);
     shown = shown - (end - start) + inserted.size();
     // The end of the view against the end of what it shows.
     if (shown != contentIndex(std::size_t(view.length), std::size_t(view.blocks - 1))) return Reconciled::Mismatch;
+    if (applied != nullptr) *applied = {start, end - start, std::move(inserted)};
     return Reconciled::Applied;
 }
 

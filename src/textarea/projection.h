@@ -78,8 +78,14 @@ enum class Reconciled {
 // shows; `addedView` is the view's text of the added characters. Content characters shown as
 // U+FFFD are never read back: a change that replaces text by the same view text is Unchanged.
 // Mismatch may leave the content changed.
+// `applied`, when given, learns what an Applied change did to the content.
+struct ContentChange {
+    std::size_t position = 0;
+    std::size_t removed = 0;
+    std::u16string inserted;
+};
 Reconciled reconcile(std::u16string& content, std::size_t& shown, ViewChange change, const ViewAfter& view,
-                     std::u16string_view addedView);
+                     std::u16string_view addedView, ContentChange* applied = nullptr);
 
 // The view range to compare with the projection of its content after an applied change: a
 // lone CR and a lone LF brought together by it are a break, shown as U+2029.

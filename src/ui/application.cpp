@@ -2,10 +2,15 @@
 #include "ui/application.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include "platform/termination.h"
 
 namespace quillmark {
 namespace {
@@ -40,6 +45,27 @@ void setUpApplication(QApplication& app) {
         translator->load(portuguese, QStringLiteral("qt"), QStringLiteral("_"), folder))
         QApplication::installTranslator(translator);
     registerFontSubstitutions();
+
+    // A session restored later starts the program where it keeps its notes, not in the session
+    // manager's folder, and by a path that holds from any folder.
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, &app, [](QSessionManager& manager) {
+        manager.setManagerProperty(QStringLiteral("CurrentDirectory"), QDir::currentPath());
+        QStringList restart = manager.restartCommand();
+        if (!restart.isEmpty()) {
+            restart.front() = QCoreApplication::applicationFilePath();
+            manager.setRestartCommand(restart);
+        }
+    });
+}
+
+void onTerminationRequest(QObject* receiver, std::function<void()> handler) {
+    const int descriptor = platform::watchTerminationRequests();
+    if (descriptor < 0) return;
+    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, receiver);
+    QObject::connect(notifier, &QSocketNotifier::activated, receiver, [descriptor, handler = std::move(handler)] {
+        platform::drainTerminationRequests(descriptor);
+        handler();
+    });
 }
 
 }  // namespace quillmark

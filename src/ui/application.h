@@ -2,10 +2,17 @@
 // and stand-ins for the fonts the window asks for.
 #pragma once
 
+#include <functional>
+
 class QApplication;
+class QObject;
 
 namespace quillmark {
 
 void setUpApplication(QApplication& app);
+
+// Calls `handler` from the event loop when the system asks the program to end (SIGTERM, SIGHUP,
+// SIGINT), for as long as `receiver` lives; those signals no longer end it at once.
+void onTerminationRequest(QObject* receiver, std::function<void()> handler);
 
 }  // namespace quillmark

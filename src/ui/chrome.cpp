@@ -80,6 +80,7 @@ void TForm1::createShortcuts() {
 }
 
 void TForm1::minimizarClick() {
+    writeJournalsNow();  // a program out of sight may be forgotten until the machine goes down
     // Without a notification area a hidden window could never be found again: it goes to the
     // taskbar instead.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return showMinimized();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/regional.h"
+#include "storage/journal.h"
 #include "storage/read_ahead.h"
 
 class QAbstractButton;
@@ -33,6 +34,7 @@ class Clock;
 class Dialogs;
 struct HoverState;
 class TextArea;
+struct TextChange;
 
 // What the window uses from outside, with the real ones as defaults.
 struct Collaborators {
@@ -42,6 +44,8 @@ struct Collaborators {
     // Whether no other program can be at work in the working folder (see SingleInstance): only
     // then are the temporary files that interrupted writes left there removed at start.
     bool ownsFolder = true;
+    // How soon the recovery journals write and sync what was typed.
+    storage::journal::JournalSet::Timing journalTiming{};
 
     static Collaborators system();
 };
@@ -70,6 +74,9 @@ public:
     // The desktop's session is ending: writes what the close routine writes, without a box, and
     // keeps what failed for the next start to show.
     void saveOnSessionEnd();
+    // The system asks the program to end (a shutdown, a closed terminal): the session-end save,
+    // then the program ends without any box.
+    void endOnRequest();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -121,6 +128,23 @@ private:
     // While the session ends no box can be answered: stderr, and a notice the next start shows.
     void keepForNextStart(const ErrorReport& report);
     void showSessionEndNotice();
+    // "yyyyMMdd-HHmmss" of now, for the names of copies.
+    std::string stamp() const;
+
+    // Recovery journals: each area's unsaved text, kept on disk as it is typed.
+    struct Recovery;
+    void startJournals();
+    // False when the area must keep no journal in this run (its old one could not be moved).
+    bool recoverArea(TextArea* target, std::string_view path, int journal, Recovery& recovery);
+    // The journal a change of this area goes to, or -1: the editor's changes go to its note's.
+    int journalOf(const TextArea* changed) const;
+    // A stored file was written from this area: its journal starts again from there.
+    void journalSaved(const TextArea* saved);
+    // What the user may have typed reaches the disk now.
+    void writeJournalsNow();
+    // The program ends: the journals are written and the thread stopped; on an ordinary close the
+    // history's goes, since that close never writes the history.
+    void endJournals(bool keepHistory);
 
     // Pages and the maximized editor.
     void connectPages();
@@ -204,6 +228,9 @@ private:
     QString lastChosenPath_;  // the save-path dialog opens on it
     // The files that may be large, read while the window is built; taken by the start-up routine.
     std::vector<std::unique_ptr<storage::ReadAhead>> readAhead_;
+    std::unique_ptr<storage::journal::JournalSet> journals_;  // none where the folder is not ours
+    std::vector<std::pair<TextArea*, int>> journaled_;        // each journaled area and its journal
+    bool sessionEnded_ = false;  // the session-end save has run: a close after it asks nothing
 
     // The state the handlers share.
     TextArea* area_ativa = nullptr;

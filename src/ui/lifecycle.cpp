@@ -47,18 +47,6 @@ QString errorBoxLine(const QString& text) { return QString::fromStdString(storag
 // A session-end notice is a few lines; anything much larger is not one of ours.
 constexpr std::size_t kMaxNoticeBytes = 64 * 1024;
 
-// Where the original bytes of a damaged file are kept: beside it, named for what it is and when,
-// never over an earlier copy.
-std::string damagedCopyName(std::string_view path, const QDateTime& now) {
-    const std::string stem = std::string(path) + std::string(storage::kDamagedCopyMark) +
-                             now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
-    std::string name = stem;
-    std::error_code ec;
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(name, ec)); ++n)
-        name = stem + "-" + std::to_string(n);
-    return name;
-}
-
 // Whether something that is not a folder stands where a folder of stored files belongs.
 bool notAFolder(std::string_view folder) {
     std::error_code ec;
@@ -90,6 +78,12 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange) regional_ = collaborators_.regionalSettings();
+    // The user turns to another program: what was typed goes to the disk now, not in a moment.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) writeJournalsNow();
+}
+
+std::string TForm1::stamp() const {
+    return collaborators_.clock->now().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
 }
 
 void TForm1::FormActivate() {
@@ -106,6 +100,7 @@ void TForm1::FormActivate() {
 
     if (collaborators_.ownsFolder) storage::removeStaleTemporaryFiles();
     loadStoredFiles();
+    startJournals();
     restaurar->setChecked(restaurar_aux->text() == u"s");
     botoes_anotacoes->hide();
     showSessionEndNotice();
@@ -160,7 +155,8 @@ storage::DecodedText TForm1::readStoredFile(std::string_view path) {
 }
 
 bool TForm1::keepDamagedCopy(std::string_view path, QStringList& copied, ErrorReport& report) {
-    const std::string copy = damagedCopyName(path, collaborators_.clock->now());
+    // Beside it, named for what it is and when.
+    const std::string copy = storage::stampedName(path, storage::kDamagedCopyMark, stamp());
     try {
         storage::writeFile(std::filesystem::path(copy),
                            storage::readFile(std::filesystem::path(path), TextArea::kMaxFileBytes));
@@ -177,7 +173,10 @@ bool TForm1::keepDamagedCopy(std::string_view path, QStringList& copied, ErrorRe
     return true;
 }
 
-void TForm1::saveArea(TextArea* target, std::string_view path) { target->saveToFile(std::filesystem::path(path)); }
+void TForm1::saveArea(TextArea* target, std::string_view path) {
+    target->saveToFile(std::filesystem::path(path));
+    journalSaved(target);
+}
 
 TForm1::ErrorReport TForm1::saveAreas(const std::vector<AreaFile>& files) {
     ErrorReport report;
@@ -215,8 +214,12 @@ TForm1::ErrorReport TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // Before the start-up routine nothing was read, so nothing may be written over.
-    if (started_) {
+    // Before the start-up routine nothing was read, so nothing may be written over. After the
+    // session-end save (the session manager then closes the window) no box could be answered:
+    // the close writes as that save does.
+    if (started_ && sessionEnded_) {
+        saveOnSessionEnd();
+    } else if (started_) {
         // Every file is tried, so that leaving anyway loses only what could not be written.
         const ErrorReport report = FormClose();
         reportErrors(report);
@@ -230,6 +233,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     TrayIcon1->hide();
+    endJournals(sessionEnded_);
     QCoreApplication::quit();
 }
 
@@ -239,6 +243,14 @@ void TForm1::saveOnSessionEnd() {
     ErrorReport report = FormClose();
     report.leftAlone.clear();  // said at start, and no loss
     keepForNextStart(report);
+    // What could not be written is in its journal, on the disk, before the system goes on.
+    if (journals_) journals_->flush();
+    sessionEnded_ = true;
+}
+
+void TForm1::endOnRequest() {
+    sessionEnded_ = true;  // the close writes as at the session's end, without a box
+    close();
 }
 
 void TForm1::reportErrors(const ErrorReport& report) {

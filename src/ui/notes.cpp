@@ -72,6 +72,7 @@ void TForm1::aClick(int n) {
 }
 
 void TForm1::showInEditor(TextArea* note) {
+    nota_maximizada = nullptr;  // the editor takes the note's text: nothing its journal must hear
     anotacao_max->setText(note->text());
     // A locked note is read-only in the editor too, which shows why.
     anotacao_max->setReadOnly(note->locked());

@@ -32,5 +32,9 @@ inline constexpr StoredArea kReadAtStart[] = {
 
 // Written when the window closes, in this order: the pad and the eight notes, as they are read.
 inline constexpr std::span<const StoredArea> kWrittenOnClose = std::span(kReadAtStart).subspan(1, 9);
+// Those whose unsaved text a recovery journal keeps: the pad, the notes and the history (the
+// settings boxes are written at once by OK).
+inline constexpr std::span<const StoredArea> kJournaled = std::span(kReadAtStart).subspan(1, 10);
+static_assert(kJournaled.front().area == "Memo1" && kJournaled.back().area == "historico");
 
 }  // namespace quillmark

@@ -214,6 +214,7 @@ TEST_F(JournalSetTest, RestartsRemoveOrRewriteTheFile) {
 }
 
 TEST_F(JournalSetTest, AJournalThatCannotBeWrittenIsReportedAndWrittenOnceItCan) {
+    put(at("recuperacao"), "not a folder");
     JournalSet set(at("recuperacao"), kSlow);
     const int id = set.add("3.nfl.journal");
     set.restart(id, identify(u""));
@@ -224,7 +225,7 @@ TEST_F(JournalSetTest, AJournalThatCannotBeWrittenIsReportedAndWrittenOnceItCan)
     EXPECT_NE(failures[0].find("3.nfl.journal"), std::string::npos) << failures[0];
 
     set.change(id, 1, 0, u"b", u"ab");
-    ASSERT_TRUE(std::filesystem::create_directory(at("recuperacao")));
+    std::filesystem::remove(at("recuperacao"));
     set.flush();
     EXPECT_TRUE(set.takeFailures().empty());
     EXPECT_EQ(replay(bytesOf(set.path(id)), nullptr).text, Text(u"ab"));

@@ -1,0 +1,224 @@
+// TForm1: the recovery journals. Every change of the pad, the notes (the editor's going to the
+// note it edits) and the history is queued for its journal; a successful write of the area's
+// stored file starts the journal again. At start, before the journals are started, what a
+// journal left by a run that did not end normally holds goes back into its area as unsaved
+// text, or, where the stored file changed since or cannot be read, into a copy beside it.
+#include <QStringList>
+
+#include <filesystem>
+
+#include "storage/data_folder.h"
+#include "storage/errors.h"
+#include "storage/text_file.h"
+#include "textarea/TextArea.h"
+#include "ui/fprin.h"
+#include "ui/stored_areas.h"
+
+namespace quillmark {
+namespace {
+
+namespace journal = storage::journal;
+
+// A journal is at most its text twice over and a little: anything much larger is not one of ours.
+constexpr std::size_t kMaxJournalBytes = std::size_t{1} << 30;
+
+QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// What the user calls an area.
+QString label(std::string_view area) {
+    if (area == "Memo1") return QStringLiteral("Conversão de texto");
+    if (area == "historico") return QStringLiteral("Histórico");
+    return QStringLiteral("Anotação %1").arg(fromUtf8(area.substr(std::string_view("anotacao").size())));
+}
+
+}  // namespace
+
+// What the recovery at start found, for one message and one error box.
+struct TForm1::Recovery {
+    QStringList recovered;  // the labels of the areas that took back their unsaved text
+    bool history = false;
+    QStringList notes;      // copies made and journals kept aside, one line each
+    ErrorReport failed;
+};
+
+void TForm1::startJournals() {
+    for (TextArea* changing : {Memo1, anotacao[1], anotacao[2], anotacao[3], anotacao[4], anotacao[5], anotacao[6],
+                               anotacao[7], anotacao[8], historico, anotacao_max}) {
+        changing->setChangeListener([this, changing](const TextChange& change, const std::u16string& after) {
+            sessionEnded_ = false;  // typed after the session-end save: a later close is an ordinary one
+            const int id = journalOf(changing);
+            if (id < 0) return;
+            if (change.whole)
+                journals_->replaced(id, after);
+            else
+                journals_->change(id, change.position, change.removed, change.inserted, after);
+        });
+    }
+    // Only the program that holds the folder's lock may read or write its journals.
+    if (!collaborators_.ownsFolder) return;
+    journals_ = std::make_unique<journal::JournalSet>(std::filesystem::path(storage::kRecoveryFolder),
+                                                      collaborators_.journalTiming);
+    Recovery recovery;
+    for (const StoredArea& file : kJournaled) {
+        TextArea* target = area(file.area);
+        const int id = journals_->add(std::filesystem::path(storage::journalFile(file.path)).filename().string());
+        if (target->locked()) {
+            recoverArea(target, file.path, id, recovery);
+            continue;  // never changed, never written: its journal is never started
+        }
+        const journal::Identity stored = journal::identify(target->text());
+        if (!recoverArea(target, file.path, id, recovery)) continue;
+        journaled_.emplace_back(target, id);
+        if (target->text().size() == stored.length && journal::identify(target->text()) == stored)
+            journals_->restart(id, stored);
+        else
+            journals_->restart(id, stored, target->text());  // the recovered text, now journaled
+    }
+    QStringList lines;
+    if (!recovery.recovered.isEmpty()) {
+        QString text = QStringLiteral("O Quillmark não foi fechado normalmente. O texto não salvo destas áreas foi "
+                                      "recuperado: %1. Ele será gravado quando você salvar ou sair.")
+                           .arg(recovery.recovered.join(QStringLiteral(", ")));
+        if (recovery.history)
+            text += QStringLiteral(" O histórico será gravado quando você o travar ou salvar nele uma anotação.");
+        lines << text;
+    }
+    lines << recovery.notes;
+    if (!lines.isEmpty()) message(lines.join(QStringLiteral("\n\n")));
+    reportErrors(recovery.failed);
+}
+
+bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, Recovery& recovery) {
+    const std::filesystem::path journalPath = journals_->path(id);
+    const QString journalName = fromUtf8(storage::journalFile(path));
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(journalPath, ec))) return true;
+    bool inPlace = false;  // the old journal could not be moved: nothing may write over it
+
+    // The journal's bytes stay, under another name, wherever they cannot simply be used up:
+    // this area's journal starts again at the first change.
+    const auto keepAside = [&]() -> std::optional<QString> {
+        const std::string aside = storage::stampedName(storage::journalFile(path), storage::kDamagedCopyMark, stamp());
+        std::error_code renameError;
+        std::filesystem::rename(journalPath, aside, renameError);
+        if (!renameError) return fromUtf8(aside);
+        recovery.failed.failed << QStringLiteral("Não foi possível guardar o arquivo de recuperação \"%1\": %2.")
+                                      .arg(journalName, QString::fromStdString(renameError.message()));
+        inPlace = true;
+        return std::nullopt;
+    };
+
+    std::string bytes;
+    try {
+        bytes = storage::readFile(journalPath, kMaxJournalBytes);
+    } catch (const std::exception& error) {
+        if (const auto aside = keepAside())
+            recovery.notes << QStringLiteral("O arquivo de recuperação \"%1\" não pôde ser lido (%2). Ele foi "
+                                             "guardado como \"%3\".")
+                                  .arg(journalName, QString::fromStdString(storage::trimReason(error.what())), *aside);
+        return !inPlace;
+    }
+    const journal::Replay replayed = journal::replay(bytes, target->locked() ? nullptr : &target->text());
+    if (replayed.header != journal::Replay::Header::Valid) {
+        if (const auto aside = keepAside())
+            recovery.notes << QStringLiteral("O arquivo de recuperação \"%1\" está danificado e não pôde ser usado. "
+                                             "Ele foi guardado como \"%2\".")
+                                  .arg(journalName, *aside);
+        return !inPlace;
+    }
+    if (!replayed.text) {
+        if (const auto aside = keepAside())
+            recovery.notes << QStringLiteral("O arquivo de recuperação \"%1\" não pôde ser usado: \"%2\" foi alterado "
+                                             "por outro programa depois que o Quillmark parou. Ele foi guardado como "
+                                             "\"%3\".")
+                                  .arg(journalName, fromUtf8(path), *aside);
+        return !inPlace;
+    }
+
+    if (target->locked() || !replayed.baseMatched) {
+        // A save that ended just before the program stopped leaves a journal of what it wrote.
+        if (!target->locked() && *replayed.text == target->text()) return true;
+        // Never over a file another program wrote, nor into an area that could not be read.
+        const std::string copy = storage::stampedName(path, storage::kRecoveredCopyMark, stamp());
+        try {
+            storage::writeTextFile(std::filesystem::path(copy), *replayed.text);
+        } catch (const std::exception& error) {
+            recovery.failed.add(error);
+            keepAside();
+            return !inPlace;
+        }
+        const auto aside = keepAside();
+        recovery.notes << (target->locked()
+                               ? QStringLiteral("\"%1\" não pôde ser lido, e o texto não salvo da área dele foi "
+                                                "gravado em \"%2\".")
+                               : QStringLiteral("\"%1\" foi alterado por outro programa depois que o Quillmark parou. "
+                                                "O texto não salvo dele foi gravado em \"%2\", e \"%1\" ficou como "
+                                                "estava."))
+                              .arg(fromUtf8(path), fromUtf8(copy));
+        if (aside) recovery.notes.back() += QStringLiteral(" O arquivo de recuperação foi guardado como \"%1\".").arg(*aside);
+        return !inPlace;
+    }
+
+    if (replayed.damaged) {
+        if (const auto aside = keepAside())
+            recovery.notes << QStringLiteral("Uma parte do arquivo de recuperação \"%1\" está danificada: o texto foi "
+                                             "recuperado até ela, e o arquivo foi guardado como \"%2\".")
+                                  .arg(journalName, *aside);
+    }
+    if (*replayed.text == target->text()) return !inPlace;
+    try {
+        target->restoreText(*replayed.text);
+    } catch (const std::exception& error) {
+        recovery.failed.add(error);
+        if (!replayed.damaged) keepAside();  // a damaged one was kept aside above
+        return !inPlace;
+    }
+    recovery.recovered << label(target->objectName().toStdString());
+    recovery.history = recovery.history || target == historico;
+    return !inPlace;
+}
+
+int TForm1::journalOf(const TextArea* changed) const {
+    if (!journals_) return -1;
+    // The editor works on a copy of its note, whose text it becomes on write back: the note's
+    // journal follows the editor while it is open (and nothing while it takes a note's text).
+    const bool editing = editorOpen() && nota_maximizada != nullptr;
+    if (changed == anotacao_max) {
+        if (!editing) return -1;
+        changed = nota_maximizada;
+    } else if (editing && changed == nota_maximizada) {
+        return -1;
+    }
+    for (const auto& [journaledArea, id] : journaled_)
+        if (journaledArea == changed) return id;
+    return -1;
+}
+
+void TForm1::journalSaved(const TextArea* saved) {
+    if (!journals_) return;
+    for (const auto& [journaledArea, id] : journaled_) {
+        if (journaledArea != saved) continue;
+        const journal::Identity identity = journal::identify(saved->text());
+        // The editor may hold more than its note: that is still unsaved.
+        const TextArea* live = editorOpen() && nota_maximizada == saved ? anotacao_max : saved;
+        if (live == saved || live->text() == saved->text())
+            journals_->restart(id, identity);
+        else
+            journals_->restart(id, identity, live->text());
+    }
+}
+
+void TForm1::writeJournalsNow() {
+    if (journals_) journals_->writeNow();
+}
+
+void TForm1::endJournals(bool keepHistory) {
+    if (!journals_) return;
+    // The close routine never writes the history: edits it left unlocked end with the run.
+    if (!keepHistory)
+        for (const auto& [journaledArea, id] : journaled_)
+            if (journaledArea == historico) journals_->restart(id, journal::identify(historico->text()));
+    journals_.reset();  // what is queued is written and synced first
+}
+
+}  // namespace quillmark
