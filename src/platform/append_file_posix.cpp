@@ -63,6 +63,7 @@ void AppendFile::append(std::string_view bytes) {
 }
 
 void AppendFile::sync() {
+    if (handle_ < 0) return;
     if (::fsync(int(handle_)) != 0) throw SystemError{SystemError::Step::Write, errno};
 }
 

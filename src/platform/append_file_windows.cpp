@@ -73,6 +73,7 @@ void AppendFile::append(std::string_view bytes) {
 }
 
 void AppendFile::sync() {
+    if (handle_ == -1) return;
     if (!FlushFileBuffers(native(handle_))) throw SystemError{SystemError::Step::Write, int(GetLastError())};
 }
 

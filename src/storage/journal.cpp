@@ -545,8 +545,14 @@ void JournalSet::write(Entry& entry, Batch& batch) {
     try {
         if (batch.rewrite) {
             entry.file.close();
+            entry.unsynced = false;
             // Made with the first journal, so that a run in which nothing was typed leaves none.
             platform::makePrivateFolder(folder_);
+            // Made empty first, readable by its owner alone: the replacement keeps its rights. An
+            // empty journal left by a stop right here holds nothing to recover.
+            std::error_code ec;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(entry.path, ec)))
+                platform::AppendFile{entry.path}.close();
             platform::replaceFileContents(entry.path, [&](platform::ByteSink& sink) {
                 sink.write(header(*batch.rewrite));
                 std::uint64_t number = batch.firstNumber;
@@ -557,6 +563,7 @@ void JournalSet::write(Entry& entry, Batch& batch) {
             entry.unsynced = false;  // replaced only once on the disk
         } else if (batch.remove) {
             entry.file.close();
+            entry.unsynced = false;
             std::error_code ec;
             std::filesystem::remove(entry.path, ec);
             if (ec) throw platform::SystemError{platform::SystemError::Step::Replace, ec.value()};

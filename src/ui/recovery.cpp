@@ -111,6 +111,7 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, Recove
     std::string bytes;
     try {
         bytes = storage::readFile(journalPath, kMaxJournalBytes);
+        if (bytes.empty()) return true;  // made, and stopped before its first byte: nothing typed in it
     } catch (const std::exception& error) {
         if (const auto aside = keepAside())
             recovery.notes << QStringLiteral("O arquivo de recuperação \"%1\" não pôde ser lido (%2). Ele foi "
