@@ -11,6 +11,7 @@
 #include "storage/errors.h"
 #include "storage/text_file.h"
 #include "textarea/TextArea.h"
+#include "textarea/text_rules.h"
 #include "ui/fprin.h"
 #include "ui/stored_areas.h"
 
@@ -67,9 +68,10 @@ void TForm1::startJournals() {
             continue;  // never changed, never written: its journal is never started
         }
         const journal::Identity stored = journal::identify(target->text());
+        const qsizetype recoveredBefore = recovery.recovered.size();
         if (!recoverArea(target, file.path, id, recovery)) continue;
         journaled_.emplace_back(target, id);
-        if (target->text().size() == stored.length && journal::identify(target->text()) == stored)
+        if (recovery.recovered.size() == recoveredBefore)
             journals_->restart(id, stored);
         else
             journals_->restart(id, stored, target->text());  // the recovered text, now journaled
@@ -200,9 +202,10 @@ void TForm1::journalSaved(const TextArea* saved) {
     for (const auto& [journaledArea, id] : journaled_) {
         if (journaledArea != saved) continue;
         const journal::Identity identity = journal::identify(saved->text());
-        // The editor may hold more than its note: that is still unsaved.
+        // The editor may hold more than its note: that is still unsaved. What differs only in the
+        // breaks set text rewrites is what the note took from it: saved.
         const TextArea* live = editorOpen() && nota_maximizada == saved ? anotacao_max : saved;
-        if (live == saved || live->text() == saved->text())
+        if (live == saved || live->text() == saved->text() || text::forSetText(live->text()) == saved->text())
             journals_->restart(id, identity);
         else
             journals_->restart(id, identity, live->text());
