@@ -25,6 +25,7 @@ constexpr std::uint64_t kRecordSeed = 0x7265636f00000001ull;
 constexpr char kMagic[8] = {'Q', 'M', 'J', 'O', 'U', 'R', 'N', '1'};
 constexpr std::uint32_t kRecordMagic = 0x43455251;  // "QREC"
 constexpr std::uint32_t kWholeFlag = 1;
+constexpr std::uint32_t kSavedFlag = 2;
 constexpr std::uint64_t kVersion = 1;
 
 // A journal is rewritten whole once its records outgrow the text by this much: small texts are
@@ -107,10 +108,10 @@ std::string recordStart(std::uint64_t number, const Change& change) {
     std::string out;
     out.reserve(40);
     put32(out, kRecordMagic);
-    put32(out, change.whole ? kWholeFlag : 0);
+    put32(out, change.whole ? kWholeFlag : change.saved ? kSavedFlag : 0);
     put64(out, number);
-    put64(out, change.whole ? 0 : change.position);
-    put64(out, change.whole ? 0 : change.removed);
+    put64(out, change.whole ? 0 : change.saved ? change.savedAs.length : change.position);
+    put64(out, change.whole ? 0 : change.saved ? change.savedAs.hash : change.removed);
     put64(out, change.inserted.size());
     return out;
 }
@@ -194,7 +195,7 @@ private:
 
 // One record read from a journal; its text stays in the journal's bytes.
 struct Parsed {
-    bool whole = false;
+    std::uint32_t kind = 0;  // 0, kWholeFlag or kSavedFlag
     std::uint64_t position = 0;
     std::uint64_t removed = 0;
     std::size_t textAt = 0;  // where its characters start in the bytes
@@ -211,14 +212,15 @@ ParseEnd parseRecords(std::string_view bytes, std::vector<Parsed>& out) {
         if (bytes.size() - at < 48) return ParseEnd::Torn;
         const std::uint64_t chars = get64(bytes, at + 32);
         if (hashBytes(bytes.data() + at, 40, kRecordSeed) != get64(bytes, at + 40) ||
-            get32(bytes, at) != kRecordMagic || get32(bytes, at + 4) > kWholeFlag || chars > kMaxChars)
+            get32(bytes, at) != kRecordMagic || get32(bytes, at + 4) > kSavedFlag ||
+            (get32(bytes, at + 4) == kSavedFlag && chars != 0) || chars > kMaxChars)
             return ParseEnd::Damaged;
         const std::size_t size = kRecordOverhead + std::size_t(chars) * 2;
         if (bytes.size() - at < size) return ParseEnd::Torn;
         if (hashBytes(bytes.data() + at, size - 8, kRecordSeed) != get64(bytes, at + size - 8) ||
             get64(bytes, at + 8) != number)
             return ParseEnd::Damaged;
-        out.push_back({get32(bytes, at + 4) == kWholeFlag, get64(bytes, at + 16), get64(bytes, at + 24), at + 48,
+        out.push_back({get32(bytes, at + 4), get64(bytes, at + 16), get64(bytes, at + 24), at + 48,
                        std::size_t(chars)});
         at += size;
     }
@@ -268,6 +270,8 @@ Replay replay(std::string_view bytes, const std::u16string* stored) {
     std::vector<Parsed> records;
     const ParseEnd end = parseRecords(bytes, records);
     result.damaged = end == ParseEnd::Damaged;
+    if (!records.empty() && records.back().kind == kSavedFlag)
+        result.savedAs = Identity{records.back().position, records.back().removed};
 
     // From the stored text when it is the one the journal starts from, else from the last whole
     // text the journal holds.
@@ -278,7 +282,7 @@ Replay replay(std::string_view bytes, const std::u16string* stored) {
         text.emplace(*stored);
     }
     for (std::size_t i = records.size(); i-- > 0;)
-        if (records[i].whole) {
+        if (records[i].kind == kWholeFlag) {
             first = i;
             text.emplace(std::u16string_view());
             break;
@@ -290,8 +294,10 @@ Replay replay(std::string_view bytes, const std::u16string* stored) {
     for (std::size_t i = first; i < records.size(); ++i) {
         const Parsed& r = records[i];
         const std::u16string inserted = charsOf(bytes, r);
-        if (r.whole) {
+        if (r.kind == kWholeFlag) {
             text.emplace(inserted);
+        } else if (r.kind == kSavedFlag) {
+            // Says what was about to be written; changes nothing.
         } else {
             if (r.position > text->size() || r.removed > text->size() - r.position ||
                 text->size() - r.removed + inserted.size() > kMaxChars) {
@@ -325,6 +331,7 @@ struct JournalSet::Entry {
     Identity base;
     std::uint64_t nextNumber = 1;
     std::uint64_t bytes = 0;    // the journal's size once everything queued is written
+    std::uint64_t length = 0;   // the characters of its text once everything queued is written
     // The queue.
     Batch queued;
     std::optional<Clock::time_point> due;
@@ -365,27 +372,34 @@ bool JournalSet::needsCheckpoint(std::uint64_t journalBytes, std::size_t textLen
 }
 
 void JournalSet::restart(int journal, const Identity& base) {
-    std::lock_guard lock(mutex_);
-    Entry& entry = *entries_.at(std::size_t(journal));
-    entry.started = true;
-    entry.base = base;
-    entry.queued = Batch{};
-    if (entry.fileMayExist) {
-        entry.queued.remove = true;
-        if (!entry.due) entry.due = Clock::now();  // a stale journal goes at once
-    } else {
-        entry.due.reset();
+    {
+        std::lock_guard lock(mutex_);
+        Entry& entry = *entries_.at(std::size_t(journal));
+        entry.started = true;
+        entry.base = base;
+        entry.queued = Batch{};
+        if (entry.fileMayExist) {
+            entry.queued.remove = true;
+            if (!entry.due) entry.due = Clock::now();  // a stale journal goes at once
+        } else {
+            entry.due.reset();
+        }
+        entry.fileMayExist = false;
+        entry.bytes = 0;
+        entry.length = base.length;
     }
-    entry.fileMayExist = false;
-    entry.bytes = 0;
+    wake_.notify_all();  // the thread may be waiting for nothing in particular
 }
 
 void JournalSet::restart(int journal, const Identity& base, std::u16string_view text) {
-    std::lock_guard lock(mutex_);
-    Entry& entry = *entries_.at(std::size_t(journal));
-    entry.started = true;
-    entry.base = base;
-    queueWhole(entry, base, text);
+    {
+        std::lock_guard lock(mutex_);
+        Entry& entry = *entries_.at(std::size_t(journal));
+        entry.started = true;
+        entry.base = base;
+        queueWhole(entry, base, text);
+    }
+    wake_.notify_all();
 }
 
 void JournalSet::queueWhole(Entry& entry, const Identity& base, std::u16string_view text) {
@@ -396,6 +410,7 @@ void JournalSet::queueWhole(Entry& entry, const Identity& base, std::u16string_v
     entry.nextNumber = 1;
     entry.fileMayExist = true;
     entry.bytes = kHeaderSize;
+    entry.length = text.size();
     queue(entry, Change{0, 0, std::u16string(text), true});
 }
 
@@ -415,7 +430,11 @@ void JournalSet::change(int journal, std::size_t position, std::size_t removed, 
         Entry& entry = *entries_.at(std::size_t(journal));
         if (!entry.started) return;
         const bool first = !entry.fileMayExist || entry.queued.remove;
-        if ((first && after.size() <= kSelfContained) ||
+        // A change made to another text than the journal's (an area set outside it, whose breaks
+        // set text rewrote) would replay as damage: the journal takes the text whole instead.
+        const bool fits = removed <= entry.length && position <= entry.length - removed &&
+                          entry.length - removed + inserted.size() == after.size();
+        if (!fits || (first && after.size() <= kSelfContained) ||
             needsCheckpoint(entry.bytes + kRecordOverhead + inserted.size() * 2, after.size())) {
             queueWhole(entry, entry.base, after);
         } else {
@@ -427,6 +446,7 @@ void JournalSet::change(int journal, std::size_t position, std::size_t removed, 
                 entry.bytes = kHeaderSize;
             }
             queue(entry, Change{position, removed, std::u16string(inserted), false});
+            entry.length = after.size();
         }
         wake = entry.queued.changes.size() == 1;
     }
@@ -441,6 +461,17 @@ void JournalSet::replaced(int journal, std::u16string_view text) {
         queueWhole(entry, entry.base, text);
     }
     wake_.notify_all();
+}
+
+void JournalSet::saving(int journal, const Identity& text) {
+    std::lock_guard lock(mutex_);
+    Entry& entry = *entries_.at(std::size_t(journal));
+    // Nothing on disk to mark: the stored file holds its text already.
+    if (!entry.started || (!entry.fileMayExist && entry.queued.changes.empty()) || entry.queued.remove) return;
+    Change mark;
+    mark.saved = true;
+    mark.savedAs = text;
+    queue(entry, std::move(mark));
 }
 
 void JournalSet::writeNow() {
@@ -500,7 +531,12 @@ void JournalSet::run() {
         }
 
         lock.unlock();
-        for (auto& [entry, batch] : work) write(*entry, batch);
+        for (auto& [entry, batch] : work) {
+            write(*entry, batch);
+            // A flush returns with what it wrote on the disk, not only in the system's cache.
+            if (flushing && entry->unsynced && std::find(syncs.begin(), syncs.end(), entry) == syncs.end())
+                syncs.push_back(entry);
+        }
         for (Entry* entry : syncs) {
             if (!entry->unsynced) continue;  // rewritten meanwhile, and so synced
             try {

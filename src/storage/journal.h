@@ -51,6 +51,9 @@ struct Change {
     std::uint64_t removed = 0;
     std::u16string inserted;
     bool whole = false;  // the whole text replaced by `inserted`
+    // No change: the text, of this identity, is about to be written to the stored file.
+    bool saved = false;
+    Identity savedAs{};
 };
 
 std::string header(const Identity& base);
@@ -65,6 +68,10 @@ struct Replay {
     bool baseMatched = false;           // the replay started from the given stored text
     std::size_t records = 0;            // whole, sound records read
     bool damaged = false;               // a record whole in length but wrong, where more bytes follow
+    // What the journal's last record says was about to be written to the stored file: a stored
+    // file of that identity means the write ended and the journal was left by a stop before it
+    // could be removed.
+    std::optional<Identity> savedAs;
     std::optional<std::u16string> text; // nothing when there was nothing to start from
 };
 
@@ -106,6 +113,8 @@ public:
                 std::u16string_view after);
     // The whole text was replaced by `text`.
     void replaced(int journal, std::u16string_view text);
+    // The area's text, of this identity, is about to be written to its stored file.
+    void saving(int journal, const Identity& text);
 
     // Asks for everything queued to be written and synced now, without waiting for it.
     void writeNow();

@@ -3,12 +3,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFont>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <utility>
 
 #include "platform/termination.h"
 
@@ -26,6 +29,30 @@ void registerFontSubstitutions() {
                                {QStringLiteral("Liberation Mono"), QStringLiteral("Nimbus Mono PS"),
                                 QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono")});
 }
+
+// The session manager's "die" reaches the application as a request to quit, which closes the
+// window; after a save of type Local (what xsm does when the system goes down) it comes
+// without commitDataRequest before it. Either way nobody is there to answer a box.
+class QuitRequests final : public QObject {
+public:
+    QuitRequests(QObject* parent, std::function<void()> handler) : QObject(parent), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The program's own quit, once its window has closed, comes here too: the handler's
+        // close of a closing window does nothing.
+        if (watched == qApp && event->type() == QEvent::Quit && !handling_) {
+            handling_ = true;
+            handler_();
+            handling_ = false;
+        }
+        return false;  // Qt then closes what is left and leaves the event loop
+    }
+
+private:
+    std::function<void()> handler_;
+    bool handling_ = false;
+};
 
 }  // namespace
 
@@ -59,6 +86,7 @@ void setUpApplication(QApplication& app) {
 }
 
 void onTerminationRequest(QObject* receiver, std::function<void()> handler) {
+    qApp->installEventFilter(new QuitRequests(receiver, handler));
     const int descriptor = platform::watchTerminationRequests();
     if (descriptor < 0) return;
     auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, receiver);

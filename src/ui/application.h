@@ -12,7 +12,8 @@ namespace quillmark {
 void setUpApplication(QApplication& app);
 
 // Calls `handler` from the event loop when the system asks the program to end (SIGTERM, SIGHUP,
-// SIGINT), for as long as `receiver` lives; those signals no longer end it at once.
+// SIGINT) or the session manager ends the session (its "die"), for as long as `receiver` lives;
+// those signals no longer end it at once.
 void onTerminationRequest(QObject* receiver, std::function<void()> handler);
 
 }  // namespace quillmark

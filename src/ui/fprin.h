@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,8 +139,13 @@ private:
     bool recoverArea(TextArea* target, std::string_view path, int journal, Recovery& recovery);
     // The journal a change of this area goes to, or -1: the editor's changes go to its note's.
     int journalOf(const TextArea* changed) const;
-    // A stored file was written from this area: its journal starts again from there.
-    void journalSaved(const TextArea* saved);
+    // The editor has just taken its note's text.
+    void editorBound();
+    // This area is about to be written to its stored file: its journal says so on the disk
+    // first. The identity of its text, when it has a journal.
+    std::optional<storage::journal::Identity> journalSaving(const TextArea* saving);
+    // It was written: its journal starts again from there.
+    void journalSaved(const TextArea* saved, const storage::journal::Identity& identity);
     // What the user may have typed reaches the disk now.
     void writeJournalsNow();
     // The program ends: the journals are written and the thread stopped; on an ordinary close the

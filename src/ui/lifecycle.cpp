@@ -174,8 +174,9 @@ bool TForm1::keepDamagedCopy(std::string_view path, QStringList& copied, ErrorRe
 }
 
 void TForm1::saveArea(TextArea* target, std::string_view path) {
+    const std::optional<storage::journal::Identity> saving = journalSaving(target);
     target->saveToFile(std::filesystem::path(path));
-    journalSaved(target);
+    if (saving) journalSaved(target, *saving);
 }
 
 TForm1::ErrorReport TForm1::saveAreas(const std::vector<AreaFile>& files) {

@@ -78,6 +78,7 @@ void TForm1::showInEditor(TextArea* note) {
     anotacao_max->setReadOnly(note->locked());
     anotacao_max->setPlaceholderText(note->lockReason());
     nota_maximizada = note;
+    editorBound();
 }
 
 void TForm1::anotacao_maxDblClick() { closeEditor(); }

@@ -129,6 +129,10 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, Recove
                                   .arg(journalName, *aside);
         return !inPlace;
     }
+    // A save that ended just before the program stopped leaves a journal of what it wrote.
+    if (!target->locked() && !replayed.baseMatched && replayed.savedAs &&
+        *replayed.savedAs == journal::identify(target->text()))
+        return true;
     if (!replayed.text) {
         if (const auto aside = keepAside())
             recovery.notes << QStringLiteral("O arquivo de recuperação \"%1\" não pôde ser usado: \"%2\" foi alterado "
@@ -197,15 +201,34 @@ int TForm1::journalOf(const TextArea* changed) const {
     return -1;
 }
 
-void TForm1::journalSaved(const TextArea* saved) {
-    if (!journals_) return;
+void TForm1::editorBound() {
+    // Set text rewrote the note's lone breaks in the editor: from here on the note's journal
+    // follows the editor's text, which it must start from.
+    const int id = journalOf(anotacao_max);
+    if (id >= 0 && anotacao_max->text() != nota_maximizada->text()) journals_->replaced(id, anotacao_max->text());
+}
+
+std::optional<journal::Identity> TForm1::journalSaving(const TextArea* saving) {
+    if (!journals_) return std::nullopt;
+    for (const auto& [journaledArea, id] : journaled_) {
+        if (journaledArea != saving) continue;
+        // The journal says, on the disk, what is about to be written: a stop between the write
+        // and the journal's removal leaves a journal the next start knows to be used up, not
+        // one it would take for a file changed by another program.
+        const journal::Identity identity = journal::identify(saving->text());
+        journals_->saving(id, identity);
+        journals_->flush();
+        return identity;
+    }
+    return std::nullopt;
+}
+
+void TForm1::journalSaved(const TextArea* saved, const journal::Identity& identity) {
     for (const auto& [journaledArea, id] : journaled_) {
         if (journaledArea != saved) continue;
-        const journal::Identity identity = journal::identify(saved->text());
-        // The editor may hold more than its note: that is still unsaved. What differs only in the
-        // breaks set text rewrites is what the note took from it: saved.
+        // The editor may hold more than its note: that is still unsaved.
         const TextArea* live = editorOpen() && nota_maximizada == saved ? anotacao_max : saved;
-        if (live == saved || live->text() == saved->text() || text::forSetText(live->text()) == saved->text())
+        if (live == saved || live->text() == saved->text())
             journals_->restart(id, identity);
         else
             journals_->restart(id, identity, live->text());

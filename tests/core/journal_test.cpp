@@ -30,7 +30,7 @@ Built build(const Text& stored, const std::vector<Change>& changes) {
         out.bytes += record(number++, change);
         if (change.whole)
             text = change.inserted;
-        else
+        else if (!change.saved)
             text.replace(change.position, change.removed, change.inserted);
         out.ends.push_back(out.bytes.size());
         out.texts.push_back(text);
@@ -130,6 +130,23 @@ TEST(Journal, ARecordOutsideTheTextEndsTheReplay) {
     EXPECT_EQ(replayed.records, 0u);
     EXPECT_TRUE(replayed.damaged);
     EXPECT_EQ(replayed.text, Text());
+}
+
+TEST(Journal, OnlyALastSaveMarkSaysWhatWasBeingWritten) {
+    Change mark;
+    mark.saved = true;
+    mark.savedAs = identify(u"abX");
+    const Built marked = build(u"ab", {{2, 0, u"X", false}, mark});
+    const Replay replayed = replay(marked.bytes, nullptr);
+    EXPECT_EQ(replayed.savedAs, identify(u"abX"));
+    // The mark changes nothing in the text it ends.
+    const Text stored = u"ab";
+    EXPECT_EQ(replay(marked.bytes, &stored).text, Text(u"abX"));
+
+    // Typed after a write that failed: the mark is history.
+    const Built typedAfter = build(u"ab", {{2, 0, u"X", false}, mark, {3, 0, u"Y", false}});
+    EXPECT_FALSE(replay(typedAfter.bytes, nullptr).savedAs);
+    EXPECT_EQ(replay(typedAfter.bytes, &stored).text, Text(u"abXY"));
 }
 
 TEST(Journal, IdentityTellsTextsApart) {
