@@ -188,9 +188,13 @@ void start(journal::JournalSet& journals, const testing::ScriptArea& script, Are
         journals.restart(area.id, journal::identify(stored), area.text);
 }
 
+// As the window saves: the journal first says what is about to be written, on the disk.
 void save(journal::JournalSet& journals, const testing::ScriptArea& script, const Area& area) {
+    const journal::Identity identity = journal::identify(area.text);
+    journals.saving(area.id, identity);
+    journals.flush();
     storage::writeTextFile(script.stored, area.text);
-    journals.restart(area.id, journal::identify(area.text));
+    journals.restart(area.id, identity);
     journals.flush();
 }
 
