@@ -7,7 +7,10 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-s
           qt6-translations-l10n libgl-dev)
 case "${1:-build}" in
   build) packages+=(xvfb xauth) ;;
-  test)  packages+=(libgtest-dev libx11-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev) ;;
+  # x11-session-utils: xsm, the session manager of an end-to-end test; x11-xserver-utils: its
+  # iceauth; x11-utils: xwininfo and xprop, which look into its windows.
+  test)  packages+=(libgtest-dev libx11-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
+                    x11-session-utils x11-xserver-utils x11-utils) ;;
   bench) packages+=(libbenchmark-dev time python3 xvfb) ;;
   # The Debian package (dpkg-shlibdeps finds its library dependencies), its validators, and
   # what its install test runs.

@@ -377,8 +377,9 @@ void JournalSet::restart(int journal, const Identity& base) {
         Entry& entry = *entries_.at(std::size_t(journal));
         entry.started = true;
         entry.base = base;
+        const bool onDisk = entry.fileMayExist || entry.queued.remove;  // a removal queued stays queued
         entry.queued = Batch{};
-        if (entry.fileMayExist) {
+        if (onDisk) {
             entry.queued.remove = true;
             if (!entry.due) entry.due = Clock::now();  // a stale journal goes at once
         } else {

@@ -226,9 +226,10 @@ std::optional<journal::Identity> TForm1::journalSaving(const TextArea* saving) {
 void TForm1::journalSaved(const TextArea* saved, const journal::Identity& identity) {
     for (const auto& [journaledArea, id] : journaled_) {
         if (journaledArea != saved) continue;
-        // The editor may hold more than its note: that is still unsaved.
+        // The editor may hold more than its note: that is still unsaved. What differs only in the
+        // breaks set text rewrites is what the note took from it: saved.
         const TextArea* live = editorOpen() && nota_maximizada == saved ? anotacao_max : saved;
-        if (live == saved || live->text() == saved->text())
+        if (live == saved || live->text() == saved->text() || text::forSetText(live->text()) == saved->text())
             journals_->restart(id, identity);
         else
             journals_->restart(id, identity, live->text());

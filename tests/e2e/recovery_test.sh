@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The recovery journal with the real Quillmark in a real X server (Xvfb), driven only through
+# that server with xdotool, and stopped from outside as the system stops it:
+#   1. Killed (SIGKILL) with unsaved text in note 3 and in the pad: the next start shows the one
+#      box that names both areas, the areas show the text again while the stored files keep
+#      their old bytes, and Sair writes the text and leaves no journal.
+#   2. Asked to end (SIGTERM, SIGHUP, SIGINT) with unsaved text in note 3: the program writes
+#      everything and ends by itself, with status 0 and no box, and leaves no journal.
+# Every step checks the exact bytes of the files in the working folder.
+# Usage: recovery_test.sh <quillmark> <desktop_stub> <journal_replay> <message_box>.
+# Exits 77 (skipped) without Xvfb or xdotool.
+set -Eeuo pipefail
+
+program="$(realpath "$1")"
+stub="$(realpath "$2")"
+replay="$(realpath "$3")"
+message_box="$(realpath "$4")"
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+for tool in import compare; do
+  command -v "$tool" >/dev/null || { echo "FAIL: ImageMagick's $tool is missing (bash scripts/deps.sh test)"; exit 1; }
+done
+
+export LC_ALL=C  # byte-wise text handling in this script
+work="$(mktemp -d)"
+folder="$work/folder"  # the program's working folder
+mkdir -p "$folder" "$work/runtime"
+chmod 700 "$work/runtime"
+# shellcheck source=session_lib.sh
+source "$(dirname "$0")/session_lib.sh"
+# shellcheck source=recovery_lib.sh
+source "$(dirname "$0")/recovery_lib.sh"
+extra_cleanup='stop_reference'
+trap cleanup EXIT
+trap 'fail "the command on line $LINENO failed"' ERR
+
+# The environment of a Brazilian user's desktop (date dd/mm/yyyy, a 24-hour clock).
+desktop_env=(env -u LC_ALL -u QT_SCALE_FACTOR LANG=C.UTF-8 LC_TIME=pt_BR.UTF-8 QT_QPA_PLATFORM=xcb
+             XDG_RUNTIME_DIR="$work/runtime")
+
+# Starts the program in the folder and waits for its window and the end of its start-up.
+start_program() {
+  (cd "$folder" && exec "${desktop_env[@]}" "$program" >>"$work/program.log" 2>&1) &
+  program_pid=$!
+  expect_main_window %d/%m/%Y
+}
+
+old_note3='Nota antiga\r\n'
+old_pad='Pad antigo'
+# Windows-1252: ã E3, à E0, ó F3, ç E7, á E1.
+note3_text="${old_note3}Reuni\\343o \\340s 15h\\r\\nlevar o relat\\363rio"
+pad_text="${old_pad}: convers\\343o e a\\347\\343o r\\341pida"
+
+# --- 1. Killed with unsaved text ----------------------------------------------------------------
+
+mkdir -p "$folder/data/conf"
+# shellcheck disable=SC2059
+printf "$old_note3" >"$folder/data/3.nfl"
+# shellcheck disable=SC2059
+printf "$old_pad" >"$folder/bkp_conversor.txt"
+
+start_x
+log "1. unsaved text in note 3 and in the pad, then SIGKILL"
+start_program
+expect_no_box "a folder with its stored files"
+click_note 3
+press ctrl+End
+type_text "Reunião às 15h"
+press Return
+type_text "levar o relatório"
+wait_until 20 "note 3's journal to hold the text" replays_to data/3.nfl "$note3_text"
+notes_shot typed
+tab_conversao
+click 540 $((page_top + 330))
+press ctrl+End
+type_text ": conversão e ação rápida"
+wait_until 20 "the pad's journal to hold the text" replays_to bkp_conversor.txt "$pad_text"
+kill -KILL "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+program_pid=""
+expect_bytes data/3.nfl "$old_note3"
+expect_bytes bkp_conversor.txt "$old_pad"
+
+log "the next start: the box, the text back in its areas, the stored files as they were"
+start_program
+expect_box_text recovery-box "O Quillmark não foi fechado normalmente. O texto não salvo destas áreas foi recuperado: \
+Conversão de texto, Anotação 3. Ele será gravado quando você salvar ou sair."
+answer_box
+expect_no_box "after the recovery message"
+wait_until 10 "note 3 to show the recovered text" notes_as_in typed
+expect_bytes data/3.nfl "$old_note3"
+expect_bytes bkp_conversor.txt "$old_pad"
+# Still unsaved: a second stop now would lose nothing either.
+replays_to data/3.nfl "$note3_text" || fail "note 3's journal does not hold the recovered text"
+replays_to bkp_conversor.txt "$pad_text" || fail "the pad's journal does not hold the recovered text"
+
+log "Sair writes the recovered text"
+toolbar_button sair
+wait_program_end
+expect_bytes data/3.nfl "$note3_text"
+expect_bytes bkp_conversor.txt "$pad_text"
+for n in 1 2 4 5 6 7 8; do expect_bytes data/$n.nfl ''; done
+[ ! -e "$folder/data/recuperacao" ] || fail "data/recuperacao is still there after Sair"
+expect_files bkp_conversor.txt data/{1,2,3,4,5,6,7,8}.nfl
+
+# --- 2. Asked to end by a signal --------------------------------------------------------------
+
+program_ended_or_box() { program_ended || box_shown; }
+for signal in TERM HUP INT; do
+  log "2. unsaved text in note 3, then SIG$signal"
+  start_program
+  expect_no_box "after a clean close"
+  click_note 3
+  press ctrl+End Return
+  type_text "sinal $signal"
+  note3_text+="\\r\\nsinal $signal"
+  # The keys are in the program, not merely sent, when its journal holds them.
+  wait_until 20 "note 3's journal to hold the text" replays_to data/3.nfl "$note3_text"
+  kill -s "$signal" "$program_pid"
+  wait_until 30 "the program to end" program_ended_or_box
+  no_box_shown || fail "a box came up after SIG$signal"
+  wait_program_end
+  expect_bytes data/3.nfl "$note3_text"
+  [ ! -e "$folder/data/recuperacao" ] || fail "a journal is left after SIG$signal"
+  expect_files bkp_conversor.txt data/{1,2,3,4,5,6,7,8}.nfl  # and no session-end notice
+  # Off note 3: xdotool's --sync waits for the pointer to move, and a move to where it already
+  # is comes only after a long time-out.
+  xdotool mousemove --sync 0 0
+done
+expect_bytes bkp_conversor.txt "$pad_text"
+log "passed"
