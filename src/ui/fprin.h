@@ -236,6 +236,7 @@ private:
     std::vector<std::unique_ptr<storage::ReadAhead>> readAhead_;
     std::unique_ptr<storage::journal::JournalSet> journals_;  // none where the folder is not ours
     std::vector<std::pair<TextArea*, int>> journaled_;        // each journaled area and its journal
+    bool closing_ = false;       // the close routine of an ordinary close is writing
     bool sessionEnded_ = false;  // the session-end save has run: a close after it asks nothing
 
     // The state the handlers share.

@@ -222,13 +222,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
         saveOnSessionEnd();
     } else if (started_) {
         // Every file is tried, so that leaving anyway loses only what could not be written.
+        // The close takes nothing from the editor: what is only there ends with the run.
+        closing_ = true;
         const ErrorReport report = FormClose();
+        closing_ = false;
         reportErrors(report);
         if (!report.failed.isEmpty() &&
             !collaborators_.dialogs->question(
                 this, QStringLiteral("Não foi possível salvar as anotações. Deseja sair mesmo "
                                      "assim? O que não foi salvo será perdido."))) {
             event->ignore();
+            editorBound();  // its note's journal follows the editor's text again
             return;
         }
     }

@@ -228,7 +228,7 @@ void TForm1::journalSaved(const TextArea* saved, const journal::Identity& identi
         if (journaledArea != saved) continue;
         // The editor may hold more than its note: that is still unsaved. What differs only in the
         // breaks set text rewrites is what the note took from it: saved.
-        const TextArea* live = editorOpen() && nota_maximizada == saved ? anotacao_max : saved;
+        const TextArea* live = editorOpen() && nota_maximizada == saved && !closing_ ? anotacao_max : saved;
         if (live == saved || live->text() == saved->text() || text::forSetText(live->text()) == saved->text())
             journals_->restart(id, identity);
         else

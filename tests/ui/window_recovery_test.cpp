@@ -1,0 +1,574 @@
+// The recovery journals seen from the window: what a run that did not end normally left is given
+// back at the next start, or kept in a copy where it must not go into its area; every change
+// goes to the journal of the file it will be written to; a successful write ends that journal.
+#include <chrono>
+#include <functional>
+
+#include "storage/codec.h"
+#include "storage/journal.h"
+#include "stored_file_texts.h"
+#include "window_fixture.h"
+
+using namespace quillmark;
+using namespace quillmark::testing;
+namespace journal = quillmark::storage::journal;
+
+namespace {
+
+const QString kRecoveredCopy = ".recuperado-20260309-090503";  // the fixed clock
+const QString kAside = ".danificado-20260309-090503";
+// Long enough for any machine, however loaded: waits end as soon as their condition holds.
+constexpr int kDeadline = 20000;
+
+QString journalOf(const QString& stored) { return "data/recuperacao/" + QFileInfo(stored).fileName() + ".journal"; }
+
+// The one message of a start that gave areas back their unsaved text.
+QString recoveredMessage(const QStringList& labels) {
+    QString text = "O Quillmark não foi fechado normalmente. O texto não salvo destas áreas foi recuperado: " +
+                   labels.join(", ") + ". Ele será gravado quando você salvar ou sair.";
+    if (labels.contains("Histórico"))
+        text += " O histórico será gravado quando você o travar ou salvar nele uma anotação.";
+    return text;
+}
+
+journal::Change whole(const QString& text) { return {0, 0, text.toStdU16String(), true}; }
+journal::Change insert(std::uint64_t at, const QString& text) { return {at, 0, text.toStdU16String(), false}; }
+journal::Change erase(std::uint64_t at, std::uint64_t count) { return {at, count, {}, false}; }
+// The mark a save puts in the journal before it writes the stored file.
+journal::Change saving(const QString& text) {
+    journal::Change mark;
+    mark.saved = true;
+    mark.savedAs = journal::identify(text.toStdU16String());
+    return mark;
+}
+
+// A journal as a run leaves it: a header naming `base`, then the records numbered from 1.
+QByteArray journalBytes(const QString& base, const std::vector<journal::Change>& changes) {
+    std::string bytes = journal::header(journal::identify(base.toStdU16String()));
+    std::uint64_t number = 1;
+    for (const journal::Change& change : changes) bytes += journal::record(number++, change);
+    return QByteArray::fromStdString(bytes);
+}
+QByteArray flipped(QByteArray bytes, qsizetype at) {
+    bytes[at] = char(bytes[at] ^ 0x04);
+    return bytes;
+}
+
+// What the journal of a stored file gives, replayed onto that file's text as it is now.
+QString journalText(const QString& stored) {
+    QFile file(journalOf(stored));
+    if (!file.exists()) return "<no journal>";
+    if (!file.open(QIODevice::ReadOnly)) return "<unreadable journal>";
+    const QByteArray bytes = file.readAll();
+    const std::u16string storedText = storage::decodeText(ScratchFolder::bytesOf(stored).toStdString());
+    const journal::Replay replay = journal::replay(std::string_view(bytes.data(), std::size_t(bytes.size())), &storedText);
+    if (replay.header != journal::Replay::Header::Valid || replay.damaged || !replay.text) return "<damaged journal>";
+    if (!replay.baseMatched) return "<a journal of another text>";
+    return QString::fromStdU16String(*replay.text);
+}
+
+QStringList journalFiles() { return QDir("data/recuperacao").entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+enum class Lock { None, Folder, Unreadable };
+
+}  // namespace
+
+// How a run ends in the clean-close test.
+enum class Ending { ClosedAfterSwitcher, SairWithDivider, ClosedWithTextOnlyInTheEditor };
+
+class WindowRecoveryTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScratchFolder> folder;
+    std::unique_ptr<DrivenWindow> w;
+
+    // A run of the program in the folder, with its journals written and synced as `timing` says.
+    bool start(journal::JournalSet::Timing timing = {}, bool ownsFolder = true) {
+        w = std::make_unique<DrivenWindow>();
+        const platform::RegionalSettings regional = w->regional;
+        w->form = std::make_unique<TForm1>(
+            Collaborators{w->dialogs, w->clock, [regional] { return regional; }, ownsFolder, timing});
+        return w->startActive();
+    }
+    // The program ends without its close, as a kill does; what was queued has been written, as
+    // after the worker's write.
+    void crash() { w->form.reset(); }
+
+    TextArea* note(int n) const { return w->note(n); }
+    TextArea* editor() const { return w->area("anotacao_max"); }
+    static QString text(const TextArea* area) { return DrivenWindow::text(area); }
+    void typeAtStart(TextArea* area, const char* keys) const {
+        w->clickArea(area);
+        QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(area, keys);
+    }
+    void typeAtEnd(TextArea* area, const char* keys) const {
+        QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(area, keys);
+    }
+
+private slots:
+    void init() {
+        folder = std::make_unique<ScratchFolder>();
+        QDir().mkpath("data/conf");
+        ScratchFolder::put("bkp_conversor.txt", "pad");
+        for (int n = 1; n <= 8; ++n) ScratchFolder::put(QString("data/%1.nfl").arg(n), "note " + QByteArray::number(n));
+        ScratchFolder::put("data/hist.nfl", "hist\r\n");
+        ScratchFolder::put("data/conf/split.dat", "==");
+    }
+    void cleanup() {
+        w.reset();
+        folder.reset();
+    }
+
+    // What a start does with the journal a run left, with the pad's journal beside it; then the
+    // close writes what was given back and leaves no journal.
+    void startWithAJournalLeftByARun_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("lock");
+        QTest::addColumn<QByteArray>("stored");   // the file's bytes when the program starts
+        QTest::addColumn<QByteArray>("left");     // the journal the run left
+        QTest::addColumn<bool>("padTyped");       // the pad's journal holds typing, else nothing new
+        QTest::addColumn<QString>("shown");       // the area's text after start
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QByteArray>("copy");     // beside the stored file; none when empty
+        QTest::addColumn<bool>("keptAside");      // the journal, renamed with its bytes as they were
+        QTest::addColumn<QByteArray>("closed");   // the file's bytes after the close
+
+        const QString note = "note 3", typed = "typed note 3";
+        const QByteArray typing = journalBytes(note, {whole(note), insert(0, "typed ")});
+        const QString j = "data/recuperacao/3.nfl.journal", aside = j + kAside;
+        const QString copy = "data/3.nfl" + kRecoveredCopy;
+        const QString padAndNote = recoveredMessage({"Conversão de texto", "Anotação 3"});
+        const QString padOnly = recoveredMessage({"Conversão de texto"});
+        const QString damaged = "O arquivo de recuperação \"" + j + "\" está danificado e não pôde ser usado. Ele foi "
+                                "guardado como \"" + aside + "\".";
+        const int none = int(Lock::None);
+
+        QTest::newRow("the journal replays to the stored text")
+            << "data/3.nfl" << none << QByteArray("note 3")
+            << journalBytes(note, {whole(note), insert(0, "x"), erase(0, 1)}) << false << note << QStringList()
+            << QByteArray() << false << QByteArray("note 3");
+        QTest::newRow("typing recovered") << "data/3.nfl" << none << QByteArray("note 3") << typing << true << typed
+                                          << QStringList{padAndNote} << QByteArray() << false << typed.toLatin1();
+        QTest::newRow("typing recovered up to a record cut short")
+            << "data/3.nfl" << none << QByteArray("note 3")
+            << typing + QByteArray::fromStdString(journal::record(3, insert(0, "lost "))).chopped(3) << true << typed
+            << QStringList{padAndNote} << QByteArray() << false << typed.toLatin1();
+        QTest::newRow("typing recovered up to a damaged record")
+            << "data/3.nfl" << none << QByteArray("note 3")
+            << flipped(typing + QByteArray::fromStdString(journal::record(3, insert(0, "lost "))), typing.size() + 50) +
+                   QByteArray::fromStdString(journal::record(4, insert(0, "after "))) << true << typed
+            << QStringList{padAndNote + "\n\nUma parte do arquivo de recuperação \"" + j + "\" está danificada: o "
+                           "texto foi recuperado até ela, e o arquivo foi guardado como \"" + aside + "\"."}
+            << QByteArray() << true << typed.toLatin1();
+        QTest::newRow("the history recovered")
+            << "data/hist.nfl" << none << QByteArray("hist\r\n")
+            << journalBytes("hist\r\n", {whole("hist\r\n"), insert(6, "typed")}) << true << "hist\r\ntyped"
+            << QStringList{recoveredMessage({"Conversão de texto", "Histórico"})} << QByteArray() << false
+            << QByteArray("hist\r\n");  // the close never writes the history
+        QTest::newRow("the stored file changed by another program")
+            << "data/3.nfl" << none << QByteArray("changed elsewhere") << typing << true << "changed elsewhere"
+            << QStringList{padOnly + "\n\n\"data/3.nfl\" foi alterado por outro programa depois que o Quillmark "
+                           "parou. O texto não salvo dele foi gravado em \"" + copy + "\", e \"data/3.nfl\" ficou "
+                           "como estava. O arquivo de recuperação foi guardado como \"" + aside + "\"."}
+            << typed.toLatin1() << true << QByteArray("changed elsewhere");
+        QTest::newRow("the stored file changed to the journal's text by a save that just ended")
+            << "data/3.nfl" << none << typed.toLatin1() << typing << false << typed << QStringList() << QByteArray()
+            << false << typed.toLatin1();
+        QTest::newRow("the stored file written by a save that just ended, marked in a journal of no whole text")
+            << "data/3.nfl" << none << typed.toLatin1()
+            << journalBytes(note, {insert(0, "typed "), saving(typed)}) << false << typed << QStringList()
+            << QByteArray() << false << typed.toLatin1();
+        QTest::newRow("the stored file changed, and the journal holds no whole text")
+            << "data/3.nfl" << none << QByteArray("changed elsewhere")
+            << journalBytes(note, {insert(0, "typed ")}) << true << "changed elsewhere"
+            << QStringList{padOnly + "\n\nO arquivo de recuperação \"" + j + "\" não pôde ser usado: \"data/3.nfl\" "
+                           "foi alterado por outro programa depois que o Quillmark parou. Ele foi guardado como \"" +
+                           aside + "\"."}
+            << QByteArray() << true << QByteArray("changed elsewhere");
+        QTest::newRow("garbage for a journal")
+            << "data/3.nfl" << none << QByteArray("note 3") << QByteArray("QMJOURN1 and then nothing of a journal")
+            << true << note << QStringList{padOnly + "\n\n" + damaged} << QByteArray() << true << QByteArray("note 3");
+        QTest::newRow("a bit of the header flipped")
+            << "data/3.nfl" << none << QByteArray("note 3") << flipped(typing, 20) << true << note
+            << QStringList{padOnly + "\n\n" + damaged} << QByteArray() << true << QByteArray("note 3");
+        QTest::newRow("a journal made, and stopped before its first byte")
+            << "data/3.nfl" << none << QByteArray("note 3") << QByteArray() << true << note << QStringList{padOnly}
+            << QByteArray() << false << QByteArray("note 3");
+        const QString locked = padOnly + "\n\n\"data/3.nfl\" não pôde ser lido, e o texto não salvo da área dele foi "
+                                         "gravado em \"" + copy + "\". O arquivo de recuperação foi guardado como \"" +
+                               aside + "\".";
+        QTest::newRow("a locked area: a folder in the file's place")
+            << "data/3.nfl" << int(Lock::Folder) << QByteArray() << typing << true << QString()
+            << QStringList{locked} << typed.toLatin1() << true << QByteArray();
+        QTest::newRow("a locked area: its file unreadable")
+            << "data/3.nfl" << int(Lock::Unreadable) << QByteArray("note 3") << typing << true << QString()
+            << QStringList{locked} << typed.toLatin1() << true << QByteArray("note 3");
+    }
+    void startWithAJournalLeftByARun() {
+        QFETCH(QString, file);
+        QFETCH(int, lock);
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, left);
+        QFETCH(bool, padTyped);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, messages);
+        QFETCH(QByteArray, copy);
+        QFETCH(bool, keptAside);
+        QFETCH(QByteArray, closed);
+        if (lock == int(Lock::Unreadable)) QUILLMARK_NEEDS_PERMISSION_BITS();
+        QDir().mkpath("data/recuperacao");
+        ScratchFolder::put(journalOf(file), left);
+        ScratchFolder::put(journalOf("bkp_conversor.txt"),
+                           journalBytes("pad", {whole("pad"), insert(3, padTyped ? " typed" : "")}));
+        if (lock == int(Lock::Folder)) {
+            QFile::remove(file);
+            QVERIFY(QDir().mkdir(file));
+        } else {
+            ScratchFolder::put(file, stored);
+        }
+        if (lock == int(Lock::Unreadable)) QFile::setPermissions(file, {});
+        const QString area = file == "data/hist.nfl" ? "historico" : "anotacao3";
+        const QString pad = padTyped ? "pad typed" : "pad";
+
+        QVERIFY(start());
+        QCOMPARE(w->dialogs->messages, messages);
+        const QString reason = lock == int(Lock::Folder) ? "Is a directory." : accessDenied();
+        QCOMPARE(w->dialogs->errors, lock == int(Lock::None) ? QStringList()
+                                                             : QStringList{cannotOpen(folder->pathOf(file), reason) +
+                                                                           kUnreadableAreas});
+        QCOMPARE(text(w->area(area)), shown);
+        QCOMPARE(text(w->area("Memo1")), pad);
+        QCOMPARE(w->area(area)->locked(), lock != int(Lock::None));
+        // Nothing stored is written before the user saves or leaves.
+        if (lock == int(Lock::None)) QCOMPARE(ScratchFolder::bytesOf(file), stored);
+        QCOMPARE(ScratchFolder::bytesOf("bkp_conversor.txt"), QByteArray("pad"));
+        if (copy.isEmpty())
+            QVERIFY(!QFile::exists(file + kRecoveredCopy));
+        else
+            QCOMPARE(ScratchFolder::bytesOf(file + kRecoveredCopy), copy);
+        if (keptAside)
+            QCOMPARE(ScratchFolder::bytesOf(journalOf(file) + kAside), left);
+        else
+            QVERIFY(!QFile::exists(journalOf(file) + kAside));
+
+        QVERIFY(w->form->close());
+        QCOMPARE(w->dialogs->questions, QStringList());
+        if (lock == int(Lock::Unreadable)) QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        if (lock == int(Lock::Folder))
+            QVERIFY(QFileInfo(file).isDir());
+        else
+            QCOMPARE(ScratchFolder::bytesOf(file), closed);
+        QCOMPARE(ScratchFolder::bytesOf("bkp_conversor.txt"), pad.toLatin1());
+        QCOMPARE(journalFiles(), keptAside ? QStringList{QFileInfo(journalOf(file)).fileName() + kAside} : QStringList());
+        QCOMPARE(QFileInfo::exists("data/recuperacao"), keptAside);
+    }
+
+    // Each change reaches the journal of the stored file it will be written to, while the window
+    // goes on; after a crash the journals are exactly these.
+    void everyChangeGoesToTheJournalOfItsStoredFile_data() {
+        QTest::addColumn<int>("actions");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("texts");  // what each one's journal gives, in that order
+        int i = 0;
+        QTest::newRow("typing in note 3") << i++ << QStringList{"data/3.nfl"} << QStringList{"abcnote 3"};
+        QTest::newRow("typing in the editor open on note 2")
+            << i++ << QStringList{"data/2.nfl"} << QStringList{"abcnote 2"};
+        QTest::newRow("the editor switched from note 2 to note 5, typed in at each")
+            << i++ << QStringList{"data/2.nfl", "data/5.nfl"} << QStringList{"xnote 2", "ynote 5"};
+        QTest::newRow("the editor switched back to note 2 and typed in again")
+            << i++ << QStringList{"data/2.nfl", "data/5.nfl"} << QStringList{"zxnote 2", "ynote 5"};
+        QTest::newRow("the editor closed into its note, then the note typed in")
+            << i++ << QStringList{"data/2.nfl"} << QStringList{"yxnote 2"};
+        QTest::newRow("a divider in note 1, then the editor opened on it and typed in")
+            << i++ << QStringList{"data/1.nfl"} << QStringList{"note 1\r\n==\r\n\r\nx"};
+        QTest::newRow("a divider in the editor, closed into note 1, then the note typed in")
+            << i++ << QStringList{"data/1.nfl"} << QStringList{"note 1\r\n==\r\n\r\nx"};
+        QTest::newRow("a divider in the editor, the note's own switcher button, then the editor typed in")
+            << i++ << QStringList{"data/1.nfl"} << QStringList{"note 1\r\n==\r\n\r\nx"};
+        QTest::newRow("typing in the pad") << i++ << QStringList{"bkp_conversor.txt"} << QStringList{"abcpad"};
+        QTest::newRow("typing in the unlocked history")
+            << i++ << QStringList{"data/hist.nfl"} << QStringList{"abchist\r\n"};
+        QTest::newRow("the settings boxes typed in, not confirmed") << i++ << QStringList() << QStringList();
+    }
+    void everyChangeGoesToTheJournalOfItsStoredFile() {
+        QFETCH(int, actions);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, texts);
+        QVERIFY(start());
+        const std::function<void()> scripts[] = {
+            [&] { typeAtStart(note(3), "abc"); },
+            [&] {
+                w->doubleClickArea(note(2));
+                typeAtStart(editor(), "abc");
+                QCOMPARE(text(note(2)), QString("note 2"));  // not written back: the journal holds the editor's
+            },
+            [&] {
+                w->doubleClickArea(note(2));
+                typeAtStart(editor(), "x");
+                w->click("a5");
+                typeAtStart(editor(), "y");
+            },
+            [&] {
+                w->doubleClickArea(note(2));
+                typeAtStart(editor(), "x");
+                w->click("a5");
+                typeAtStart(editor(), "y");
+                w->click("a2");
+                typeAtStart(editor(), "z");
+            },
+            [&] {
+                w->doubleClickArea(note(2));
+                typeAtStart(editor(), "x");
+                w->doubleClickArea(editor());
+                typeAtStart(note(2), "y");
+            },
+            [&] {
+                w->clickArea(note(1));
+                w->click("divide");
+                w->doubleClickArea(note(1));
+                typeAtEnd(editor(), "x");
+            },
+            [&] {
+                w->doubleClickArea(note(1));
+                w->click("divide");
+                w->doubleClickArea(editor());
+                w->clickArea(note(1));
+                typeAtEnd(note(1), "x");
+            },
+            [&] {
+                w->doubleClickArea(note(1));
+                w->click("divide");
+                w->click("a1");
+                typeAtEnd(editor(), "x");
+            },
+            [&] {
+                w->clickTab(0);
+                typeAtStart(w->area("Memo1"), "abc");
+            },
+            [&] {
+                w->clickTab(2);
+                w->click("destravado");
+                typeAtStart(w->area("historico"), "abc");
+            },
+            [&] {
+                w->click("configuracoes");
+                typeAtStart(w->area("texto_divisor"), "abc");
+                w->dialogs->chosenFiles = {"c.txt"};
+                w->click("abrir_caminho");  // the panel left open: nothing written yet
+            },
+        };
+        scripts[actions]();
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(w->dialogs->errors, QStringList());
+        // Written by the journals' own thread, the window still open.
+        for (qsizetype i = 0; i < files.size(); ++i)
+            QTRY_COMPARE_WITH_TIMEOUT(journalText(files[i]), texts[i], kDeadline);
+
+        crash();
+        QStringList names;
+        for (const QString& file : files) names << QFileInfo(journalOf(file)).fileName();
+        names.sort();
+        QCOMPARE(journalFiles(), names);
+        for (qsizetype i = 0; i < files.size(); ++i) QCOMPARE(journalText(files[i]), texts[i]);
+        if (files.isEmpty()) QVERIFY(!QFileInfo::exists("data/recuperacao"));
+    }
+
+    // A run killed after its journals were written: the next start gives everything back, and
+    // journals it again at once, so that a second crash loses nothing either.
+    void aRunEndedWithoutItsCloseIsGivenBackByTheNextStart() {
+        QVERIFY(start());
+        typeAtStart(note(3), "typed ");
+        w->doubleClickArea(note(6));
+        typeAtEnd(editor(), " typed");
+        w->clickTab(0);
+        typeAtStart(w->area("Memo1"), "typed ");
+        QTRY_COMPARE_WITH_TIMEOUT(journalText("data/3.nfl"), QString("typed note 3"), kDeadline);
+        QTRY_COMPARE_WITH_TIMEOUT(journalText("data/6.nfl"), QString("note 6 typed"), kDeadline);
+        QTRY_COMPARE_WITH_TIMEOUT(journalText("bkp_conversor.txt"), QString("typed pad"), kDeadline);
+        crash();
+
+        const QStringList message{recoveredMessage({"Conversão de texto", "Anotação 3", "Anotação 6"})};
+        for (int run = 0; run < 2; ++run) {
+            QVERIFY(start());
+            QCOMPARE(w->dialogs->messages, message);
+            QCOMPARE(w->dialogs->errors, QStringList());
+            QCOMPARE(text(note(3)), QString("typed note 3"));
+            QCOMPARE(text(note(6)), QString("note 6 typed"));
+            QCOMPARE(text(w->area("Memo1")), QString("typed pad"));
+            QCOMPARE(ScratchFolder::bytesOf("data/3.nfl"), QByteArray("note 3"));
+            QCOMPARE(ScratchFolder::bytesOf("data/6.nfl"), QByteArray("note 6"));
+            QCOMPARE(ScratchFolder::bytesOf("bkp_conversor.txt"), QByteArray("pad"));
+            QTRY_COMPARE_WITH_TIMEOUT(journalText("data/3.nfl"), QString("typed note 3"), kDeadline);
+            if (run == 0) crash();
+        }
+        QVERIFY(w->form->close());
+        QCOMPARE(ScratchFolder::bytesOf("data/3.nfl"), QByteArray("typed note 3"));
+        QCOMPARE(ScratchFolder::bytesOf("data/6.nfl"), QByteArray("note 6 typed"));
+        QCOMPARE(ScratchFolder::bytesOf("bkp_conversor.txt"), QByteArray("typed pad"));
+        QVERIFY(!QFileInfo::exists("data/recuperacao"));
+
+        QVERIFY(start());  // a run after a clean close says nothing
+        QCOMPARE(w->dialogs->messages, QStringList());
+    }
+
+    // Salvar on the notes page writes the notes, not the pad.
+    void salvarEndsTheJournalsOfWhatItWrote() {
+        QVERIFY(start());
+        typeAtStart(note(3), "x");
+        w->doubleClickArea(note(5));
+        typeAtStart(editor(), "y");  // the editor stays open: written back by Salvar
+        w->clickTab(0);
+        typeAtStart(w->area("Memo1"), "z");
+        w->clickTab(1);
+        for (const char* file : {"data/3.nfl", "data/5.nfl", "bkp_conversor.txt"})
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(journalOf(file)), kDeadline);
+
+        w->click("salvar");
+        QCOMPARE(ScratchFolder::bytesOf("data/3.nfl"), QByteArray("xnote 3"));
+        QCOMPARE(ScratchFolder::bytesOf("data/5.nfl"), QByteArray("ynote 5"));
+        QTRY_COMPARE_WITH_TIMEOUT(journalFiles(), QStringList{"bkp_conversor.txt.journal"}, kDeadline);
+        crash();
+        QCOMPARE(journalFiles(), QStringList{"bkp_conversor.txt.journal"});
+        QCOMPARE(journalText("bkp_conversor.txt"), QString("zpad"));
+    }
+
+    void savingTheHistoryEndsItsJournal_data() {
+        QTest::addColumn<bool>("byLocking");
+        QTest::newRow("Salvar no histórico") << false;
+        QTest::newRow("locking it") << true;
+    }
+    void savingTheHistoryEndsItsJournal() {
+        QFETCH(bool, byLocking);
+        QVERIFY(start());
+        w->clickTab(2);
+        w->click("destravado");
+        typeAtStart(w->area("historico"), "x");
+        QTRY_COMPARE_WITH_TIMEOUT(journalText("data/hist.nfl"), QString("xhist\r\n"), kDeadline);
+        if (byLocking) {
+            w->click("travado");
+        } else {
+            w->clickTab(1);
+            w->clickArea(note(4));
+            w->click("salvar_historico");
+        }
+        QCOMPARE(ScratchFolder::bytesOf("data/hist.nfl").left(7), QByteArray("xhist\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists("data/recuperacao"), kDeadline);
+        crash();
+        QVERIFY(!QFileInfo::exists("data/recuperacao"));
+    }
+
+    // Everything written, and the unlocked history's edits end with the run, as ever.
+    void cleanCloseLeavesNoRecoveryFolder_data() {
+        QTest::addColumn<Ending>("ending");
+        QTest::newRow("the window closed, the editor's note written back by the switcher")
+            << Ending::ClosedAfterSwitcher;
+        QTest::newRow("Sair with a divider in the editor") << Ending::SairWithDivider;
+        // The close takes nothing from the editor: that text ends with the run, as ever.
+        QTest::newRow("the window closed with text only in the editor") << Ending::ClosedWithTextOnlyInTheEditor;
+    }
+    void cleanCloseLeavesNoRecoveryFolder() {
+        QFETCH(Ending, ending);
+        const bool bySair = ending == Ending::SairWithDivider;
+        QVERIFY(start());
+        w->clickTab(0);
+        typeAtStart(w->area("Memo1"), "p");
+        w->clickTab(2);
+        w->click("destravado");
+        typeAtStart(w->area("historico"), "h");
+        w->clickTab(1);
+        typeAtStart(note(1), "1");
+        w->doubleClickArea(note(2));
+        typeAtStart(editor(), "2");
+        if (ending == Ending::SairWithDivider)
+            w->click("divide");  // a lone CR in the editor, a line break once written back
+        else if (ending == Ending::ClosedAfterSwitcher)
+            w->click("a3");
+        QTRY_COMPARE_WITH_TIMEOUT(journalFiles().size(), 4, kDeadline);
+
+        if (bySair)
+            w->click("sair");
+        else
+            QVERIFY(w->form->close());
+        QVERIFY(!w->form->isVisible());
+        QCOMPARE(w->dialogs->errors, QStringList());
+        QCOMPARE(ScratchFolder::bytesOf("bkp_conversor.txt"), QByteArray("ppad"));
+        QCOMPARE(ScratchFolder::bytesOf("data/1.nfl"), QByteArray("1note 1"));
+        QCOMPARE(ScratchFolder::bytesOf("data/2.nfl"),
+                 QByteArray(bySair                                                  ? "2note 2\r\n==\r\n\r\n"
+                            : ending == Ending::ClosedWithTextOnlyInTheEditor ? "note 2"
+                                                                                : "2note 2"));
+        QCOMPARE(ScratchFolder::bytesOf("data/hist.nfl"), QByteArray("hist\r\n"));
+        QCOMPARE(ScratchFolder::entries().filter("recupera"), QStringList());
+
+        QVERIFY(start());
+        QCOMPARE(w->dialogs->messages, QStringList());
+    }
+
+    // The user leaves though one note could not be written: its journal alone stays, and the
+    // next start gives it back.
+    void leavingAnywayKeepsTheJournalOfTheNoteNotWritten() {
+        QUILLMARK_NEEDS_PERMISSION_BITS();
+        QFile::setPermissions("data/2.nfl", QFile::ReadOwner);  // read-only: it cannot be written
+        QVERIFY(start());
+        typeAtStart(note(2), "two ");
+        typeAtStart(note(3), "three ");
+        w->dialogs->answers = {true};
+        QVERIFY(w->form->close());
+        QCOMPARE(w->dialogs->errors, QStringList{cannotCreate(folder->pathOf("data/2.nfl"), accessDenied())});
+        QCOMPARE(w->dialogs->questions.size(), 1);
+        QCOMPARE(ScratchFolder::bytesOf("data/2.nfl"), QByteArray("note 2"));
+        QCOMPARE(ScratchFolder::bytesOf("data/3.nfl"), QByteArray("three note 3"));
+        QCOMPARE(journalFiles(), QStringList{"2.nfl.journal"});
+        QCOMPARE(journalText("data/2.nfl"), QString("two note 2"));
+
+        QFile::setPermissions("data/2.nfl", QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(start());
+        QCOMPARE(w->dialogs->messages, QStringList{recoveredMessage({"Anotação 2"})});
+        QCOMPARE(text(note(2)), QString("two note 2"));
+        QCOMPARE(text(note(3)), QString("three note 3"));
+        QVERIFY(w->form->close());
+        QCOMPARE(ScratchFolder::bytesOf("data/2.nfl"), QByteArray("two note 2"));
+        QVERIFY(!QFileInfo::exists("data/recuperacao"));
+    }
+
+    // With writes put off for an hour, only leaving the window writes what was typed.
+    void leavingTheWindowWritesTheJournalAtOnce_data() {
+        QTest::addColumn<bool>("minimizing");
+        QTest::newRow("another window activated") << false;
+        QTest::newRow("the window minimized") << true;
+    }
+    void leavingTheWindowWritesTheJournalAtOnce() {
+        QFETCH(bool, minimizing);
+        QVERIFY(start({std::chrono::hours(1), std::chrono::hours(1)}));
+        typeAtStart(note(3), "typed ");
+        QWidget other;
+        if (minimizing) {
+            w->click("minimizar");
+        } else {
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(journalText("data/3.nfl"), QString("typed note 3"), kDeadline);
+    }
+
+    // A second program in the folder neither recovers nor journals: the journals are the owner's.
+    void aProgramThatDoesNotOwnTheFolderLeavesTheJournalsAlone() {
+        QDir().mkpath("data/recuperacao");
+        const QByteArray left = journalBytes("note 3", {whole("note 3"), insert(0, "typed ")});
+        ScratchFolder::put(journalOf("data/3.nfl"), left);
+        QVERIFY(start({}, false));
+        QCOMPARE(w->dialogs->messages, QStringList());
+        QCOMPARE(text(note(3)), QString("note 3"));
+        typeAtStart(note(3), "x");
+        typeAtStart(note(4), "y");
+        crash();
+        QCOMPARE(journalFiles(), QStringList{"3.nfl.journal"});
+        QCOMPARE(ScratchFolder::bytesOf(journalOf("data/3.nfl")), left);
+    }
+};
+
+QUILLMARK_WINDOW_TEST_MAIN(WindowRecoveryTest)
+#include "window_recovery_test.moc"
