@@ -25,22 +25,6 @@ AppendFile::AppendFile(const std::filesystem::path& path) {
     size_ = std::uint64_t(st.st_size);
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), size_(other.size_) {}
-
-AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, -1);
-        size_ = other.size_;
-    }
-    return *this;
-}
-
-AppendFile::~AppendFile() { close(); }
-
-bool AppendFile::isOpen() const { return handle_ >= 0; }
-
 void AppendFile::append(std::string_view bytes) {
     const int fd = int(handle_);
     std::string_view rest = bytes;
@@ -63,12 +47,12 @@ void AppendFile::append(std::string_view bytes) {
 }
 
 void AppendFile::sync() {
-    if (handle_ < 0) return;
+    if (!isOpen()) return;
     if (::fsync(int(handle_)) != 0) throw SystemError{SystemError::Step::Write, errno};
 }
 
 void AppendFile::close() {
-    if (handle_ >= 0) ::close(int(std::exchange(handle_, -1)));
+    if (isOpen()) ::close(int(std::exchange(handle_, -1)));
 }
 
 bool makePrivateFolder(const std::filesystem::path& path) {

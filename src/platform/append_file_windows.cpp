@@ -32,22 +32,6 @@ AppendFile::AppendFile(const std::filesystem::path& path) {
     size_ = std::uint64_t(size.QuadPart);
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), size_(other.size_) {}
-
-AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, -1);
-        size_ = other.size_;
-    }
-    return *this;
-}
-
-AppendFile::~AppendFile() { close(); }
-
-bool AppendFile::isOpen() const { return handle_ != -1; }
-
 void AppendFile::append(std::string_view bytes) {
     std::string_view rest = bytes;
     std::uint64_t at = size_;
@@ -73,12 +57,12 @@ void AppendFile::append(std::string_view bytes) {
 }
 
 void AppendFile::sync() {
-    if (handle_ == -1) return;
+    if (!isOpen()) return;
     if (!FlushFileBuffers(native(handle_))) throw SystemError{SystemError::Step::Write, int(GetLastError())};
 }
 
 void AppendFile::close() {
-    if (handle_ != -1) CloseHandle(native(std::exchange(handle_, -1)));
+    if (isOpen()) CloseHandle(native(std::exchange(handle_, -1)));
 }
 
 bool makePrivateFolder(const std::filesystem::path& path) {
