@@ -15,26 +15,12 @@ program="$(realpath "$1")"
 stub="$(realpath "$2")"
 replay="$(realpath "$3")"
 message_box="$(realpath "$4")"
-
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-for tool in import compare; do
-  command -v "$tool" >/dev/null || { echo "FAIL: ImageMagick's $tool is missing (bash scripts/deps.sh test)"; exit 1; }
-done
-
-export LC_ALL=C  # byte-wise text handling in this script
-work="$(mktemp -d)"
-folder="$work/folder"  # the program's working folder
-mkdir -p "$folder" "$work/runtime"
-chmod 700 "$work/runtime"
 # shellcheck source=session_lib.sh
 source "$(dirname "$0")/session_lib.sh"
+prepare_test
 # shellcheck source=recovery_lib.sh
 source "$(dirname "$0")/recovery_lib.sh"
 extra_cleanup='stop_reference'
-trap cleanup EXIT
-trap 'fail "the command on line $LINENO failed"' ERR
 
 # The environment of a Brazilian user's desktop (date dd/mm/yyyy, a 24-hour clock).
 desktop_env=(env -u LC_ALL -u QT_SCALE_FACTOR LANG=C.UTF-8 LC_TIME=pt_BR.UTF-8 QT_QPA_PLATFORM=xcb

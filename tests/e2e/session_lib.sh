@@ -1,6 +1,7 @@
 # The plumbing of a session with the real Quillmark in a real X server (Xvfb), driven only through
-# that server with xdotool: sourced by the session scripts, after they set `work` (a scratch
-# folder), `folder` (the program's working folder) and `stub` (the desktop stand-in).
+# that server with xdotool: sourced by the session scripts, which set `stub` (the desktop
+# stand-in) and then call prepare_test, or set `work` (a scratch folder) and `folder` (the
+# program's working folder) themselves.
 # shellcheck shell=bash
 
 started_at=$SECONDS
@@ -8,6 +9,28 @@ xvfb_pid="" stub_pid="" program_pid=""
 extra_cleanup=":"  # what a script adds to the cleanup, as a command
 
 log() { echo "[$((SECONDS - started_at))s] $*"; }
+
+# prepare_test [tool...]: what every session needs before it starts. Exits 77 (skipped) when
+# Xvfb, xdotool or a tool named is missing, and fails without ImageMagick; then makes `work`, a
+# scratch folder removed at the exit, `folder` (the program's working folder) in it, and
+# `$work/runtime`, the programs' XDG_RUNTIME_DIR.
+prepare_test() {
+  local tool
+  for tool in Xvfb xdotool "$@"; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+  for tool in import compare; do
+    command -v "$tool" >/dev/null || { echo "FAIL: ImageMagick's $tool is missing (bash scripts/deps.sh test)"; exit 1; }
+  done
+
+  export LC_ALL=C  # byte-wise text handling in the scripts
+  work="$(mktemp -d)"
+  folder="$work/folder"
+  mkdir -p "$folder" "$work/runtime"
+  chmod 700 "$work/runtime"
+  trap cleanup EXIT
+  trap 'fail "the command on line $LINENO failed"' ERR
+}
 
 cleanup() {
   trap - ERR

@@ -15,23 +15,9 @@ set -Eeuo pipefail
 
 program="$(realpath "$1")"
 stub="$(realpath "$2")"
-
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-for tool in import compare; do
-  command -v "$tool" >/dev/null || { echo "FAIL: ImageMagick's $tool is missing (bash scripts/deps.sh test)"; exit 1; }
-done
-
-export LC_ALL=C  # byte-wise text handling in this script
-work="$(mktemp -d)"
-folder="$work/folder"  # the program's working folder
-mkdir -p "$folder" "$work/runtime"
-chmod 700 "$work/runtime"
 # shellcheck source=session_lib.sh
 source "$(dirname "$0")/session_lib.sh"
-trap cleanup EXIT
-trap 'fail "the command on line $LINENO failed"' ERR
+prepare_test
 
 # Starts the program in the folder, as a Brazilian user's desktop would (date dd/mm/yyyy and a
 # 24-hour clock), and waits for its window and the end of its start-up (the caption and date).

@@ -21,25 +21,14 @@ program="$(realpath "$1")"
 stub="$(realpath "$2")"
 replay="$(realpath "$3")"
 message_box="$(realpath "$4")"
-
-for tool in Xvfb xdotool xsm iceauth xwininfo xprop; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-for tool in import compare; do
-  command -v "$tool" >/dev/null || { echo "FAIL: ImageMagick's $tool is missing (bash scripts/deps.sh test)"; exit 1; }
-done
-
-export LC_ALL=C  # byte-wise text handling in this script
-work="$(mktemp -d)"
-folder="$work/folder"          # the program's working folder
+# shellcheck source=session_lib.sh
+source "$(dirname "$0")/session_lib.sh"
+prepare_test xsm iceauth xwininfo xprop
 session_home="$work/home"      # the user's home, where xsm keeps its sessions
 first_folder="$work/desktop"   # where xsm runs for the first session
 second_folder="$work/restored" # ... and for the restored one
-mkdir -p "$folder/data/conf" "$session_home" "$first_folder" "$second_folder" "$work/runtime"
-chmod 700 "$work/runtime"
+mkdir -p "$folder/data/conf" "$session_home" "$first_folder" "$second_folder"
 xsm_pid="" immutable=""
-# shellcheck source=session_lib.sh
-source "$(dirname "$0")/session_lib.sh"
 # shellcheck source=recovery_lib.sh
 source "$(dirname "$0")/recovery_lib.sh"
 stop_xsm() {
@@ -51,9 +40,7 @@ stop_xsm() {
   [ -z "$immutable" ] || chattr -i "$immutable"  # else it could not be removed
 }
 extra_cleanup='stop_xsm'
-trap cleanup EXIT
 trap 'exit 1' TERM INT HUP  # the cleanup still runs: an immutable file is left nowhere
-trap 'fail "the command on line $LINENO failed"' ERR
 
 # A Brazilian user's desktop (date dd/mm/yyyy, a 24-hour clock): the session manager's
 # clients inherit it.

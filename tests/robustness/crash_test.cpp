@@ -4,32 +4,31 @@
 // behind but the writer's own temporary files, which the next writes pass over. The writer stops
 // itself before the chosen step and is killed there, so the points and what each must leave are
 // the same in every run, however loaded the machine.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "crash_files.h"
 #include "storage/codec.h"
 #include "storage/text_file.h"
+#include "writer_process.h"
 
 namespace {
 namespace fs = std::filesystem;
 using quillmark::testing::CrashFile;
 using quillmark::testing::crashFiles;
+using WriterRun = quillmark::testing::WriterRun<>;  // the lines are the steps
 
 std::string bytesOf(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,15 +51,6 @@ bool isTempOf(const std::string& name, const std::string& target) {
     return name.starts_with(prefix) && name.ends_with(".tmp") &&
            std::regex_match(name.substr(prefix.size()), std::regex("[0-9]+\\.tmp"));
 }
-
-// One run of the writer: how it ended and the steps it printed, the last one being the step it
-// was stopped before.
-struct WriterRun {
-    int status = 0;
-    std::vector<std::string> steps;
-    bool killed() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
-    bool finished() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-};
 
 // A scratch folder holding version 0 of every file, and the writer run in it.
 class Scratch {
@@ -90,47 +80,12 @@ public:
     // The writer writing the given versions of the given files, killed before step `stop` or,
     // with 0 or a step past its last, left to finish.
     WriterRun run(long stop, const std::vector<std::pair<std::size_t, int>>& writes) const {
-        WriterRun run;
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return run.status = -1, run;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorLog().c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
         std::vector<std::string> args{QUILLMARK_CRASH_WRITER, std::to_string(stop)};
         for (const auto& [file, version] : writes) {
             args.push_back(std::to_string(file));
             args.push_back(std::to_string(version));
         }
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        const int spawned = ::posix_spawn(&pid, QUILLMARK_CRASH_WRITER, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        std::FILE* lines = ::fdopen(out[0], "r");
-        if (spawned != 0 || lines == nullptr) {
-            if (lines != nullptr) std::fclose(lines);
-            return run.status = -1, run;
-        }
-        // Read up to the step it stops before (the pipe never fills), then kill it where it waits.
-        char line[1400];
-        while (std::fgets(line, sizeof line, lines) != nullptr) {
-            run.steps.emplace_back(line, std::strcspn(line, "\n"));
-            if (std::strtol(line, nullptr, 10) == stop) break;
-        }
-        while (::waitpid(pid, &run.status, WUNTRACED) < 0 && errno == EINTR) {
-        }
-        if (WIFSTOPPED(run.status)) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
-            }
-        }
-        std::fclose(lines);
-        return run;
+        return quillmark::testing::runWriter(std::move(args), dir_, errorLog(), stop);
     }
     std::string errors() const { return bytesOf(errorLog()); }
 
@@ -204,9 +159,9 @@ TEST(Crash, EveryKillLeavesEachFileWholeInItsOldOrNewVersion) {
                     held[k] = to;
                     break;
                 }
-                ASSERT_TRUE(run.killed() && !run.steps.empty())
+                ASSERT_TRUE(run.killed() && !run.lines.empty())
                     << "the writer of " << path << " did not stop before step " << stop << ": " << scratch.errors();
-                const std::string at = " after a kill before step " + run.steps.back();
+                const std::string at = " after a kill before step " + run.lines.back();
                 ++kills;
                 for (std::size_t i = 0; i < n; ++i) {
                     int version = 0;

@@ -6,13 +6,7 @@
 // (the stored file's text where the journal was left behind by a save, or where none is left).
 // The writer stops itself before the chosen step and is killed there, so the points and what each
 // must leave are the same in every run, however loaded the machine.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +27,7 @@
 #include "storage/codec.h"
 #include "storage/data_folder.h"
 #include "storage/journal.h"
+#include "writer_process.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -84,12 +79,7 @@ Line parse(const std::string& text) {
     return line;
 }
 
-struct WriterRun {
-    int status = 0;
-    std::vector<Line> lines;  // the last one, when killed, is the step it was stopped before
-    bool killed() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
-    bool finished() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-};
+using WriterRun = quillmark::testing::WriterRun<Line>;  // the writer's lines parsed
 
 // Where each area stands after an action of the script.
 struct Progress {
@@ -176,41 +166,8 @@ public:
     // The writer from the start of the script, killed before step `stop` or, with 0, left to finish.
     WriterRun run(long stop) const {
         reset();
-        WriterRun run;
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return run.status = -1, run;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorLog().c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
-        std::string program = QUILLMARK_JOURNAL_WRITER, at = std::to_string(stop);
-        char* argv[] = {program.data(), at.data(), nullptr};
-        pid_t pid = -1;
-        const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        std::FILE* lines = ::fdopen(out[0], "r");
-        if (spawned != 0 || lines == nullptr) {
-            if (lines != nullptr) std::fclose(lines);
-            return run.status = -1, run;
-        }
-        // Read up to the step it stops before (the pipe never fills), then kill it where it waits.
-        char line[1400];
-        while (std::fgets(line, sizeof line, lines) != nullptr) {
-            run.lines.push_back(parse(std::string(line, std::strcspn(line, "\n"))));
-            if (stop != 0 && run.lines.back().step == stop) break;
-        }
-        while (::waitpid(pid, &run.status, WUNTRACED) < 0 && errno == EINTR) {
-        }
-        if (WIFSTOPPED(run.status)) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
-            }
-        }
-        std::fclose(lines);
-        return run;
+        return quillmark::testing::runWriter({QUILLMARK_JOURNAL_WRITER, std::to_string(stop)}, dir_, errorLog(), stop,
+                                             parse);
     }
     std::string errors() const { return bytesOf(errorLog()); }
 

@@ -3,35 +3,30 @@
 // there.
 //   journal_writer <stop>
 // Run in the folder that holds the stored files. The steps are the calls into the system that
-// the journals and the stored files' writes make, which the link routes through the wrappers
-// below (see CMakeLists.txt); <stop> counts them from 1, 0 never stops. Each step is printed on a
-// line of its own before it is taken ("<n> <call> <file> ..."), and each action of the script on
-// a line "did <index>" once it is done, so that the test knows what was flushed before a kill.
+// the journals and the stored files' writes make (syscall_steps.h, and those below); <stop>
+// counts them from 1, 0 never stops. Each step is printed on a line of its own before it is taken
+// ("<n> <call> <file> ..."), and each action of the script on a line "did <index>" once it is
+// done, so that the test knows what was flushed before a kill.
 //
 // The journals write only when they are flushed (their timers are set far beyond the run): the
 // worker thread then runs while the script's thread waits, and the steps come in the same order
 // in every run. A restart that removes a journal (due at once) is flushed at once for the same
 // reason, before anything else is read or written.
 //
-// A write passes on few bytes at a time, as the system may: kills fall inside records and on
+// A pwrite passes on few bytes at a time, as the system may: kills fall inside records and on
 // their boundaries.
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <map>
+#include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,113 +34,28 @@
 #include "storage/data_folder.h"
 #include "storage/journal.h"
 #include "storage/text_file.h"
+#include "syscall_steps.h"
 
 using namespace quillmark;
 
 namespace {
 
-constexpr std::size_t kWritePiece = 32 * 1024;
 // The sizes a journal's pwrite() passes on in turn, for cuts on a record's boundary (two records
 // of one character are 116 bytes) and inside records.
 constexpr std::size_t kAppendPieces[] = {116, 97, 290, 8192};
-
-long stopAt = 0;
-std::atomic<long> steps = 0;
-std::mutex filesMutex;
-std::map<int, std::string> openFiles;  // descriptor: the path it was opened with
 std::size_t appendPiece = 0;
-
-std::string nameOf(int fd) {
-    std::lock_guard lock(filesMutex);
-    const auto found = openFiles.find(fd);
-    return found == openFiles.end() ? "fd " + std::to_string(fd) : found->second;
-}
-
-// The next step: printed, then taken unless it is the one to stop before.
-void step(const char* format, ...) {
-    const long n = ++steps;
-    char line[1200];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    ::dprintf(STDOUT_FILENO, "%ld %s\n", n, line);
-    if (n == stopAt) ::raise(SIGSTOP);  // the test kills it here
-}
 
 }  // namespace
 
-// The calls as the journals and the writes make them; __real_* are the system's.
+// The calls that only the journals make, besides those of syscall_steps.h.
 extern "C" {
-int __real_open(const char* path, int flags, ...);
-int __real_close(int fd);
-ssize_t __real_write(int fd, const void* data, size_t size);
 ssize_t __real_pwrite(int fd, const void* data, size_t size, off_t offset);
-int __real_fsync(int fd);
-int __real_fdatasync(int fd);
-int __real_ftruncate(int fd, off_t length);
-int __real_fchmod(int fd, mode_t mode);
-int __real_rename(const char* from, const char* to);
-int __real_unlink(const char* path);
 int __real_mkdir(const char* path, mode_t mode);
 
-int __wrap_open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
-    step("open %s%s", path, (flags & O_CREAT) != 0 ? " (create)" : "");
-    const int fd = __real_open(path, flags, mode);
-    if (fd >= 0) {
-        std::lock_guard lock(filesMutex);
-        openFiles[fd] = path;
-    }
-    return fd;
-}
-int __wrap_close(int fd) {
-    step("close %s", nameOf(fd).c_str());
-    {
-        std::lock_guard lock(filesMutex);
-        openFiles.erase(fd);
-    }
-    return __real_close(fd);
-}
-ssize_t __wrap_write(int fd, const void* data, size_t size) {
-    size = std::min(size, kWritePiece);
-    step("write %s %zu", nameOf(fd).c_str(), size);
-    return __real_write(fd, data, size);
-}
 ssize_t __wrap_pwrite(int fd, const void* data, size_t size, off_t offset) {
     size = std::min(size, kAppendPieces[appendPiece++ % std::size(kAppendPieces)]);
     step("pwrite %s %zu at %lld", nameOf(fd).c_str(), size, static_cast<long long>(offset));
     return __real_pwrite(fd, data, size, offset);
-}
-int __wrap_fsync(int fd) {
-    step("fsync %s", nameOf(fd).c_str());
-    return __real_fsync(fd);
-}
-int __wrap_fdatasync(int fd) {
-    step("fsync %s", nameOf(fd).c_str());  // as good as an fsync for the test
-    return __real_fdatasync(fd);
-}
-int __wrap_ftruncate(int fd, off_t length) {
-    step("ftruncate %s %lld", nameOf(fd).c_str(), static_cast<long long>(length));
-    return __real_ftruncate(fd, length);
-}
-int __wrap_fchmod(int fd, mode_t mode) {
-    step("fchmod %s %o", nameOf(fd).c_str(), static_cast<unsigned>(mode));
-    return __real_fchmod(fd, mode);
-}
-int __wrap_rename(const char* from, const char* to) {
-    step("rename %s %s", from, to);
-    return __real_rename(from, to);
-}
-int __wrap_unlink(const char* path) {
-    step("unlink %s", path);
-    return __real_unlink(path);
 }
 int __wrap_mkdir(const char* path, mode_t mode) {
     step("mkdir %s", path);
