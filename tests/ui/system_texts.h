@@ -29,6 +29,14 @@ inline QString accessDenied() {
     return "Permission denied.";
 #endif
 }
+// Windows refuses to open a folder as a file with the words it has for any refusal.
+inline QString isADirectory() {
+#ifdef _WIN32
+    return accessDenied();
+#else
+    return "Is a directory.";
+#endif
+}
 inline QString fileNotFound() {
 #ifdef _WIN32
     return underWine() ? "File not found." : "The system cannot find the file specified.";

@@ -234,7 +234,7 @@ private slots:
 
         QVERIFY(start());
         QCOMPARE(w->dialogs->messages, messages);
-        const QString reason = lock == int(Lock::Folder) ? "Is a directory." : accessDenied();
+        const QString reason = lock == int(Lock::Folder) ? isADirectory() : accessDenied();
         QCOMPARE(w->dialogs->errors, lock == int(Lock::None) ? QStringList()
                                                              : QStringList{cannotOpen(folder->pathOf(file), reason) +
                                                                            kUnreadableAreas});
