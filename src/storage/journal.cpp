@@ -138,59 +138,54 @@ void writeRecord(std::uint64_t number, const Change& change, Write&& write) {
     write(std::string_view(end));
 }
 
-// A text being replayed: a gap at the last edit makes a run of nearby edits cheap.
-class GapText {
+// A text being replayed, in blocks of about kBlock characters: an edit moves at most a block's
+// characters, wherever the edit before it was (a gap buffer would move everything between).
+class BlockText {
 public:
-    explicit GapText(std::u16string_view text) : buffer_(text.size() + kMinGap) {
-        std::copy(text.begin(), text.end(), buffer_.begin());
-        gapStart_ = text.size();
-        gapEnd_ = buffer_.size();
+    explicit BlockText(std::u16string_view text) {
+        for (std::size_t at = 0; at < text.size(); at += kBlock) blocks_.emplace_back(text.substr(at, kBlock));
+        if (blocks_.empty()) blocks_.emplace_back();
+        size_ = text.size();
     }
-    std::size_t size() const { return buffer_.size() - (gapEnd_ - gapStart_); }
+    std::size_t size() const { return size_; }
+    // `position` and `removed` lie within the text.
     void replace(std::size_t position, std::size_t removed, std::u16string_view inserted) {
-        moveGap(position);
-        gapEnd_ += removed;
-        if (gapEnd_ - gapStart_ < inserted.size()) grow(inserted.size());
-        std::copy(inserted.begin(), inserted.end(), buffer_.begin() + std::ptrdiff_t(gapStart_));
-        gapStart_ += inserted.size();
+        std::size_t block = 0;
+        while (block + 1 < blocks_.size() && position > blocks_[block].size()) position -= blocks_[block++].size();
+        for (std::size_t at = block, offset = position, left = removed; left > 0;) {
+            if (offset == blocks_[at].size()) {
+                ++at;
+                offset = 0;
+                continue;
+            }
+            const std::size_t n = std::min(left, blocks_[at].size() - offset);
+            blocks_[at].erase(offset, n);
+            left -= n;
+        }
+        blocks_[block].insert(position, inserted);
+        size_ = size_ - removed + inserted.size();
+        if (blocks_[block].size() > 2 * kBlock) {
+            const std::u16string big = std::move(blocks_[block]);
+            std::vector<std::u16string> pieces;
+            for (std::size_t at = 0; at < big.size(); at += kBlock) pieces.emplace_back(big.substr(at, kBlock));
+            blocks_.erase(blocks_.begin() + std::ptrdiff_t(block));
+            blocks_.insert(blocks_.begin() + std::ptrdiff_t(block), pieces.begin(), pieces.end());
+        }
+        if (removed > 0 && blocks_.size() > 1)
+            std::erase_if(blocks_, [](const std::u16string& b) { return b.empty(); });
+        if (blocks_.empty()) blocks_.emplace_back();
     }
     std::u16string text() const {
         std::u16string out;
-        out.reserve(size());
-        out.append(buffer_.data(), gapStart_);
-        out.append(buffer_.data() + gapEnd_, buffer_.size() - gapEnd_);
+        out.reserve(size_);
+        for (const std::u16string& b : blocks_) out += b;
         return out;
     }
 
 private:
-    static constexpr std::size_t kMinGap = 4096;
-    void moveGap(std::size_t position) {
-        const auto base = buffer_.begin();
-        if (position < gapStart_) {
-            const std::size_t n = gapStart_ - position;
-            std::move_backward(base + std::ptrdiff_t(position), base + std::ptrdiff_t(gapStart_),
-                               base + std::ptrdiff_t(gapEnd_));
-            gapStart_ -= n;
-            gapEnd_ -= n;
-        } else if (position > gapStart_) {
-            const std::size_t n = position - gapStart_;
-            std::move(base + std::ptrdiff_t(gapEnd_), base + std::ptrdiff_t(gapEnd_ + n), base + std::ptrdiff_t(gapStart_));
-            gapStart_ += n;
-            gapEnd_ += n;
-        }
-    }
-    void grow(std::size_t needed) {
-        const std::size_t after = buffer_.size() - gapEnd_;
-        const std::size_t newSize = std::max(buffer_.size() + needed + kMinGap, buffer_.size() + buffer_.size() / 2);
-        std::vector<char16_t> bigger(newSize);
-        std::copy(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(gapStart_), bigger.begin());
-        std::copy(buffer_.end() - std::ptrdiff_t(after), buffer_.end(), bigger.end() - std::ptrdiff_t(after));
-        gapEnd_ = newSize - after;
-        buffer_ = std::move(bigger);
-    }
-    std::vector<char16_t> buffer_;
-    std::size_t gapStart_ = 0;
-    std::size_t gapEnd_ = 0;
+    static constexpr std::size_t kBlock = 32 * 1024;
+    std::vector<std::u16string> blocks_;
+    std::size_t size_ = 0;
 };
 
 // One record read from a journal; its text stays in the journal's bytes.
@@ -276,7 +271,7 @@ Replay replay(std::string_view bytes, const std::u16string* stored) {
     // From the stored text when it is the one the journal starts from, else from the last whole
     // text the journal holds.
     std::size_t first = 0;
-    std::optional<GapText> text;
+    std::optional<BlockText> text;
     if (stored != nullptr && identify(*stored) == result.base) {
         result.baseMatched = true;
         text.emplace(*stored);
@@ -331,6 +326,7 @@ struct JournalSet::Entry {
     Identity base;
     std::uint64_t nextNumber = 1;
     std::uint64_t bytes = 0;    // the journal's size once everything queued is written
+    std::uint64_t wholeBytes = 0;  // of which the header and the last whole text
     std::uint64_t length = 0;   // the characters of its text once everything queued is written
     // The queue.
     Batch queued;
@@ -387,6 +383,7 @@ void JournalSet::restart(int journal, const Identity& base) {
         }
         entry.fileMayExist = false;
         entry.bytes = 0;
+        entry.wholeBytes = 0;
         entry.length = base.length;
     }
     wake_.notify_all();  // the thread may be waiting for nothing in particular
@@ -413,6 +410,7 @@ void JournalSet::queueWhole(Entry& entry, const Identity& base, std::u16string_v
     entry.bytes = kHeaderSize;
     entry.length = text.size();
     queue(entry, Change{0, 0, std::u16string(text), true});
+    entry.wholeBytes = entry.bytes;
 }
 
 void JournalSet::queue(Entry& entry, Change change) {
@@ -436,7 +434,7 @@ void JournalSet::change(int journal, std::size_t position, std::size_t removed, 
         const bool fits = removed <= entry.length && position <= entry.length - removed &&
                           entry.length - removed + inserted.size() == after.size();
         if (!fits || (first && after.size() <= kSelfContained) ||
-            needsCheckpoint(entry.bytes + kRecordOverhead + inserted.size() * 2, after.size())) {
+            needsCheckpoint(entry.bytes - entry.wholeBytes + kRecordOverhead + inserted.size() * 2, after.size())) {
             queueWhole(entry, entry.base, after);
         } else {
             if (first) {
@@ -445,6 +443,7 @@ void JournalSet::change(int journal, std::size_t position, std::size_t removed, 
                 entry.nextNumber = 1;
                 entry.fileMayExist = true;
                 entry.bytes = kHeaderSize;
+                entry.wholeBytes = kHeaderSize;
             }
             queue(entry, Change{position, removed, std::u16string(inserted), false});
             entry.length = after.size();

@@ -123,8 +123,9 @@ public:
     // The failures since the last call, one line each ("<file>: <reason>").
     std::vector<std::string> takeFailures();
 
-    // How a text grows its journal before the journal is rewritten as that text whole.
-    static bool needsCheckpoint(std::uint64_t journalBytes, std::size_t textLength);
+    // Whether the records written since the journal last held its text whole have outgrown the
+    // text, so that the journal is rewritten as that text whole.
+    static bool needsCheckpoint(std::uint64_t recordBytes, std::size_t textLength);
 
 private:
     struct Entry;

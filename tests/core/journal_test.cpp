@@ -177,7 +177,8 @@ TEST_F(JournalSetTest, RandomEditsReplayToTheText) {
         const int id = set.add("1.nfl.journal");
         set.restart(id, identify(stored));
         Text text = stored;
-        for (int step = 0; step < 200; ++step) {
+        std::size_t longest = text.size();
+        for (int step = 0; step < 200; ++step, longest = std::max(longest, text.size())) {
             const int kind = int(random() % 20);
             if (kind == 0) {
                 text = pieces[random() % pieces.size()] + pieces[random() % pieces.size()];
@@ -197,9 +198,9 @@ TEST_F(JournalSetTest, RandomEditsReplayToTheText) {
         EXPECT_FALSE(replayed.damaged);
         ASSERT_TRUE(replayed.text);
         EXPECT_TRUE(*replayed.text == text);
-        // A journal never grows far past its text.
+        // A journal never grows far past its text: a whole text, then records up to the text's size.
         EXPECT_LE(std::filesystem::file_size(set.path(id)),
-                  text.size() * 2 + 64 * 1024 + kHeaderSize + kRecordOverhead + 2 * 5000 * 2);
+                  longest * 2 * 2 + 64 * 1024 + kHeaderSize + 2 * kRecordOverhead + 2 * 5000 * 2);
     }
 }
 
