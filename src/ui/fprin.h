@@ -136,9 +136,12 @@ private:
     struct Recovery;
     void startJournals();
     // False when the area must keep no journal in this run (its old one could not be moved).
-    bool recoverArea(TextArea* target, std::string_view path, int journal, Recovery& recovery);
+    bool recoverArea(TextArea* target, std::string_view path, int journal,
+                     const storage::journal::Identity& stored, Recovery& recovery);
     // The journal a change of this area goes to, or -1: the editor's changes go to its note's.
     int journalOf(const TextArea* changed) const;
+    // The journal of the area's own stored file, or -1 (no journals, or the area keeps none).
+    int journalOfStored(const TextArea* stored) const;
     // The editor has just taken its note's text.
     void editorBound();
     // This area is about to be written to its stored file: its journal says so on the disk

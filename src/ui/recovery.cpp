@@ -37,7 +37,6 @@ QString label(std::string_view area) {
 // What the recovery at start found, for one message and one error box.
 struct TForm1::Recovery {
     QStringList recovered;  // the labels of the areas that took back their unsaved text
-    bool history = false;
     QStringList notes;      // copies made and journals kept aside, one line each
     ErrorReport failed;
 };
@@ -64,12 +63,12 @@ void TForm1::startJournals() {
         TextArea* target = area(file.area);
         const int id = journals_->add(std::filesystem::path(storage::journalFile(file.path)).filename().string());
         if (target->locked()) {
-            recoverArea(target, file.path, id, recovery);
+            recoverArea(target, file.path, id, {}, recovery);
             continue;  // never changed, never written: its journal is never started
         }
         const journal::Identity stored = journal::identify(target->text());
         const qsizetype recoveredBefore = recovery.recovered.size();
-        if (!recoverArea(target, file.path, id, recovery)) continue;
+        if (!recoverArea(target, file.path, id, stored, recovery)) continue;
         journaled_.emplace_back(target, id);
         if (recovery.recovered.size() == recoveredBefore)
             journals_->restart(id, stored);
@@ -81,8 +80,8 @@ void TForm1::startJournals() {
         QString text = QStringLiteral("O Quillmark não foi fechado normalmente. O texto não salvo destas áreas foi "
                                       "recuperado: %1. Ele será gravado quando você salvar ou sair.")
                            .arg(recovery.recovered.join(QStringLiteral(", ")));
-        if (recovery.history)
-            text += QStringLiteral(" O histórico será gravado quando você o travar ou salvar nele uma anotação.");
+        if (recovery.recovered.contains(label("historico")))
+            text +=  QStringLiteral(" O histórico será gravado quando você o travar ou salvar nele uma anotação.");
         lines << text;
     }
     lines << recovery.notes;
@@ -90,7 +89,8 @@ void TForm1::startJournals() {
     reportErrors(recovery.failed);
 }
 
-bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, Recovery& recovery) {
+bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const journal::Identity& stored,
+                         Recovery& recovery) {
     const std::filesystem::path journalPath = journals_->path(id);
     const QString journalName = fromUtf8(storage::journalFile(path));
     std::error_code ec;
@@ -129,9 +129,10 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, Recove
                                   .arg(journalName, *aside);
         return !inPlace;
     }
-    // A save that ended just before the program stopped leaves a journal of what it wrote.
-    if (!target->locked() && !replayed.baseMatched && replayed.savedAs &&
-        *replayed.savedAs == journal::identify(target->text()))
+    // A save that ended just before the program stopped leaves a journal of what it wrote: its
+    // mark says so, or its text is the file's.
+    if (!target->locked() && !replayed.baseMatched &&
+        (replayed.savedAs == stored || (replayed.text && *replayed.text == target->text())))
         return true;
     if (!replayed.text) {
         if (const auto aside = keepAside())
@@ -143,8 +144,6 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, Recove
     }
 
     if (target->locked() || !replayed.baseMatched) {
-        // A save that ended just before the program stopped leaves a journal of what it wrote.
-        if (!target->locked() && *replayed.text == target->text()) return true;
         // Never over a file another program wrote, nor into an area that could not be read.
         const std::string copy = storage::stampedName(path, storage::kRecoveredCopyMark, stamp());
         try {
@@ -181,7 +180,6 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, Recove
         return !inPlace;
     }
     recovery.recovered << label(target->objectName().toStdString());
-    recovery.history = recovery.history || target == historico;
     return !inPlace;
 }
 
@@ -196,8 +194,13 @@ int TForm1::journalOf(const TextArea* changed) const {
     } else if (editing && changed == nota_maximizada) {
         return -1;
     }
+    return journalOfStored(changed);
+}
+
+int TForm1::journalOfStored(const TextArea* stored) const {
+    if (!journals_) return -1;  // none, or ended with the run
     for (const auto& [journaledArea, id] : journaled_)
-        if (journaledArea == changed) return id;
+        if (journaledArea == stored) return id;
     return -1;
 }
 
@@ -209,31 +212,26 @@ void TForm1::editorBound() {
 }
 
 std::optional<journal::Identity> TForm1::journalSaving(const TextArea* saving) {
-    if (!journals_) return std::nullopt;
-    for (const auto& [journaledArea, id] : journaled_) {
-        if (journaledArea != saving) continue;
-        // The journal says, on the disk, what is about to be written: a stop between the write
-        // and the journal's removal leaves a journal the next start knows to be used up, not
-        // one it would take for a file changed by another program.
-        const journal::Identity identity = journal::identify(saving->text());
-        journals_->saving(id, identity);
-        journals_->flush();
-        return identity;
-    }
-    return std::nullopt;
+    const int id = journalOfStored(saving);
+    if (id < 0) return std::nullopt;
+    // The journal says, on the disk, what is about to be written: a stop between the write and
+    // the journal's removal leaves a journal the next start knows to be used up, not one it
+    // would take for a file changed by another program.
+    const journal::Identity identity = journal::identify(saving->text());
+    journals_->saving(id, identity);
+    journals_->flush();
+    return identity;
 }
 
 void TForm1::journalSaved(const TextArea* saved, const journal::Identity& identity) {
-    for (const auto& [journaledArea, id] : journaled_) {
-        if (journaledArea != saved) continue;
-        // The editor may hold more than its note: that is still unsaved. What differs only in the
-        // breaks set text rewrites is what the note took from it: saved.
-        const TextArea* live = editorOpen() && nota_maximizada == saved && !closing_ ? anotacao_max : saved;
-        if (live == saved || live->text() == saved->text() || text::forSetText(live->text()) == saved->text())
-            journals_->restart(id, identity);
-        else
-            journals_->restart(id, identity, live->text());
-    }
+    const int id = journalOfStored(saved);
+    // The editor may hold more than its note: that is still unsaved. What differs only in the
+    // breaks set text rewrites is what the note took from it: saved.
+    const TextArea* live = editorOpen() && nota_maximizada == saved && !closing_ ? anotacao_max : saved;
+    if (live == saved || live->text() == saved->text() || text::forSetText(live->text()) == saved->text())
+        journals_->restart(id, identity);
+    else
+        journals_->restart(id, identity, live->text());
 }
 
 void TForm1::writeJournalsNow() {
@@ -243,9 +241,8 @@ void TForm1::writeJournalsNow() {
 void TForm1::endJournals(bool keepHistory) {
     if (!journals_) return;
     // The close routine never writes the history: edits it left unlocked end with the run.
-    if (!keepHistory)
-        for (const auto& [journaledArea, id] : journaled_)
-            if (journaledArea == historico) journals_->restart(id, journal::identify(historico->text()));
+    if (const int id = journalOfStored(historico); !keepHistory && id >= 0)
+        journals_->restart(id, journal::identify(historico->text()));
     journals_.reset();  // what is queued is written and synced first
 }
 
