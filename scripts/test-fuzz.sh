@@ -25,7 +25,7 @@ else
   failed=$((failed + 1))
 fi
 
-for fuzzer in decode roundtrip text_rules projection journal; do
+for fuzzer in decode roundtrip text_rules projection text_model journal; do
   echo "== fuzz_$fuzzer for ${seconds} s"
   corpus="$build/corpus/$fuzzer"  # grows across runs; the committed seeds stay as they are
   mkdir -p "$corpus" "$build/crashes"
