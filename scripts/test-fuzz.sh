@@ -9,7 +9,7 @@ seeds="$root/tests/robustness/fuzz/corpus"
 seconds="${FUZZ_SECONDS:-60}"
 
 bash "$root/scripts/deps.sh" test
-cmake -S "$root/tests/robustness/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root/tests/robustness/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g" \
       -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build"
 
@@ -25,7 +25,7 @@ else
   failed=$((failed + 1))
 fi
 
-for fuzzer in decode roundtrip text_rules projection text_model journal; do
+for fuzzer in decode roundtrip text_rules text_model journal; do
   echo "== fuzz_$fuzzer for ${seconds} s"
   corpus="$build/corpus/$fuzzer"  # grows across runs; the committed seeds stay as they are
   mkdir -p "$corpus" "$build/crashes"

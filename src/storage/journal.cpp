@@ -254,7 +254,7 @@ std::string record(std::uint64_t number, const Change& change) {
     return out;
 }
 
-Replay replay(std::string_view bytes, const std::u16string* stored) {
+Replay replay(std::string_view bytes, const std::u16string_view* stored) {
     Replay result;
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
         get64(bytes, 8) != kVersion || hashBytes(bytes.data(), 40, kHeaderSeed) != get64(bytes, 40))
@@ -422,7 +422,7 @@ void JournalSet::queue(Entry& entry, Change change) {
 }
 
 void JournalSet::change(int journal, std::size_t position, std::size_t removed, std::u16string_view inserted,
-                        std::u16string_view after) {
+                        std::size_t sizeAfter, const std::function<std::u16string_view()>& after) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
@@ -432,10 +432,10 @@ void JournalSet::change(int journal, std::size_t position, std::size_t removed, 
         // A change made to another text than the journal's (an area set outside it, whose breaks
         // set text rewrote) would replay as damage: the journal takes the text whole instead.
         const bool fits = removed <= entry.length && position <= entry.length - removed &&
-                          entry.length - removed + inserted.size() == after.size();
-        if (!fits || (first && after.size() <= kSelfContained) ||
-            needsCheckpoint(entry.bytes - entry.wholeBytes + kRecordOverhead + inserted.size() * 2, after.size())) {
-            queueWhole(entry, entry.base, after);
+                          entry.length - removed + inserted.size() == sizeAfter;
+        if (!fits || (first && sizeAfter <= kSelfContained) ||
+            needsCheckpoint(entry.bytes - entry.wholeBytes + kRecordOverhead + inserted.size() * 2, sizeAfter)) {
+            queueWhole(entry, entry.base, after());
         } else {
             if (first) {
                 entry.queued = Batch{};
@@ -446,7 +446,7 @@ void JournalSet::change(int journal, std::size_t position, std::size_t removed, 
                 entry.wholeBytes = kHeaderSize;
             }
             queue(entry, Change{position, removed, std::u16string(inserted), false});
-            entry.length = after.size();
+            entry.length = sizeAfter;
         }
         wake = entry.queued.changes.size() == 1;
     }

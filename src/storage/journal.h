@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,7 +80,15 @@ struct Replay {
 // otherwise (a stored file changed since, or none given) from the last record that holds a whole
 // text, if any. The replay ends at the first record that is cut short, damaged, numbered out of
 // turn or out of the text's range.
-Replay replay(std::string_view bytes, const std::u16string* stored);
+Replay replay(std::string_view bytes, const std::u16string_view* stored);
+inline Replay replay(std::string_view bytes, const std::u16string* stored) {
+    if (stored == nullptr) return replay(bytes, static_cast<const std::u16string_view*>(nullptr));
+    const std::u16string_view view(*stored);
+    return replay(bytes, &view);
+}
+inline Replay replay(std::string_view bytes, std::nullptr_t) {
+    return replay(bytes, static_cast<const std::u16string_view*>(nullptr));
+}
 
 // --- The journals of one program --------------------------------------------------------------
 
@@ -108,9 +117,15 @@ public:
     void restart(int journal, const Identity& base);
     // The stored file holds `base`, the area `text`: the journal holds that text whole.
     void restart(int journal, const Identity& base, std::u16string_view text);
-    // `removed` characters at `position` were replaced by `inserted`, giving `after`.
+    // `removed` characters at `position` were replaced by `inserted`, giving a text of
+    // `sizeAfter` characters that `after` gives whole when the journal needs it (seldom: the
+    // first change of a small text, a checkpoint).
     void change(int journal, std::size_t position, std::size_t removed, std::u16string_view inserted,
-                std::u16string_view after);
+                std::size_t sizeAfter, const std::function<std::u16string_view()>& after);
+    void change(int journal, std::size_t position, std::size_t removed, std::u16string_view inserted,
+                std::u16string_view after) {
+        change(journal, position, removed, inserted, after.size(), [after] { return after; });
+    }
     // The whole text was replaced by `text`.
     void replaced(int journal, std::u16string_view text);
     // The area's text, of this identity, is about to be written to its stored file.

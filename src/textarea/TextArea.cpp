@@ -1,48 +1,65 @@
-// A text area: the model, its view in a QPlainTextEdit (built piece by piece), the user edits
-// followed through the projection (projection.h), and the widget's events.
+// A text area: the model's text, the view that lays out and paints the lines in sight, and the
+// keys, mouse, clipboard, drag and drop and input methods of an edit control.
 #include "textarea/TextArea.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLocale>
-#include <QLoggingCategory>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "storage/codec.h"
 #include "storage/errors.h"
 #include "storage/text_file.h"
 #include "textarea/characters.h"
-#include "textarea/projection.h"
-#include "textarea/text_memory.h"
 #include "textarea/text_rules.h"
 
 namespace quillmark {
 namespace {
 
-Q_LOGGING_CATEGORY(textAreaLog, "quillmark.textarea")
+// A line longer than this is laid out in chunks of about kChunk characters: laying out a chunk
+// takes microseconds whatever the line's length.
+constexpr std::size_t kLongLine = 1024;
+constexpr std::size_t kChunk = 256;
+// A line of at most this many chunks has them all measured when it is first laid out.
+constexpr std::size_t kMeasureWhole = 64;
+// A chunk that grows past this by typing is cut again.
+constexpr std::size_t kChunkMost = 4 * kChunk;
+// The lines whose chunks and layouts are kept.
+constexpr std::size_t kCachedLines = 256;
+// Wrapping lays out every line; a larger text is shown unwrapped.
+constexpr std::size_t kWrapMost = std::size_t{64} * 1024;
+// The text an input method sees around the caret.
+constexpr std::size_t kSurrounding = 512;
+// Tab stops, as a plain text edit has them.
+constexpr qreal kTabStop = 80;
 
-std::u16string_view u16(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.constData()), std::size_t(text.size())};
+bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The class of a character for word movement: spaces, word characters, anything else.
+enum class WordClass { Space, Word, Other };
+WordClass wordClass(char16_t c) {
+    const QChar q(c);
+    if (q.isSpace() || c == text::CR || c == text::LF) return WordClass::Space;
+    if (q.isLetterOrNumber() || q.isMark() || c == u'_' || QChar::isSurrogate(c)) return WordClass::Word;
+    return WordClass::Other;
 }
 
-// A view of more characters than this is built piece by piece: a first piece that fills any
-// screen, then pieces of some tens of milliseconds of Qt's work each.
-constexpr std::size_t kBuildAtOnce = std::size_t{1} << 20;
-constexpr std::size_t kFirstPiece = std::size_t{64} * 1024;
-constexpr std::size_t kPiece = std::size_t{1} << 20;
-// A piece longer than this is a line of its own that Qt takes more than about a second to lay
-// out (bench/long_line_probe); the user is told before it happens.
-constexpr std::size_t kLongLine = std::size_t{1} << 20;
-
-// The clipboard's form of content: Qt turns LF into the platform's line break.
+// The clipboard's plain-text form: other programs read LF as a line break (Qt writes the
+// platform's break for it); the exact text travels beside it in its own format.
 QString forClipboard(std::u16string_view content) {
     QString out;
     out.reserve(qsizetype(content.size()));
@@ -63,60 +80,51 @@ std::size_t fittingLength(std::u16string_view text, std::size_t room) {
     if (text.size() <= room) return text.size();
     std::size_t n = room;
     if (n > 0 && text[n - 1] == text::CR && text[n] == text::LF) --n;
-    if (n > 0 && QChar::isHighSurrogate(text[n - 1])) --n;
+    if (n > 0 && isHigh(text[n - 1])) --n;
     return n;
 }
 
-void checkCapacity(std::size_t size) {
-    if (size > TextArea::kCapacity) throw storage::CapacityError();
-}
+std::u16string u16(const QString& s) { return s.toStdU16String(); }
 
-// Keys that only move the caret within the lines shown, or copy, or are modifiers on their own.
-bool movesOrCopies(const QKeyEvent* event) {
-    if (event->matches(QKeySequence::Copy)) return true;
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-        return event->key() == Qt::Key_Control || event->key() == Qt::Key_Alt || event->key() == Qt::Key_Meta;
-    }
-    switch (event->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_Meta:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return true;
-        default:
-            return false;
-    }
-}
+QString translated(const char* text) { return QCoreApplication::translate("QWidgetTextControl", text); }
 
 }  // namespace
 
-TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setTabChangesFocus(true);  // Tab moves between areas; it never types into one
-    connect(document(), &QTextDocument::contentsChange, this, &TextArea::onContentsChange);
-    builder_ = new QTimer(this);
-    builder_->setSingleShot(true);
-    builder_->setInterval(0);
-    connect(builder_, &QTimer::timeout, this, &TextArea::buildMore);
+QAccessibleInterface* textAreaAccessible(const QString& className, QObject* object);
+
+const char* const TextArea::kExactTextFormat = "application/x-quillmark-text";
+
+TextArea::TextArea(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool accessible = (QAccessible::installFactory(textAreaAccessible), true);
+    (void)accessible;
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    autoScroll_ = new QTimer(this);
+    autoScroll_->setInterval(50);
+    connect(autoScroll_, &QTimer::timeout, this, [this] {
+        if (!selecting_) return autoScroll_->stop();
+        QMouseEvent move(QEvent::MouseMove, lastMouse_, mapToGlobal(lastMouse_), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        mouseMoveEvent(&move);
+    });
+    model_.setListener([this](const TextChange& change) { onModelChange(change); });
+    updateFontMetrics();
+    updateScrollBars();
 }
 
-QString TextArea::projection(std::u16string_view content) {
-    QString out(qsizetype(content.size()), Qt::Uninitialized);
-    out.truncate(qsizetype(projection::project(content, reinterpret_cast<char16_t*>(out.data()))));
-    return out;
-}
+TextArea::~TextArea() { model_.setListener({}); }
+
+QSize TextArea::sizeHint() const { return {256, 192}; }
 
 // --- Program operations -------------------------------------------------------------------
+
+void TextArea::checkCapacity(std::size_t size) const {
+    if (size > kCapacity) throw storage::CapacityError();
+}
 
 void TextArea::setText(std::u16string text) {
     // The buffer is taken over as it is when nothing needs rewriting: no copy of a large text.
@@ -124,10 +132,14 @@ void TextArea::setText(std::u16string text) {
 }
 
 void TextArea::setRewrittenText(std::u16string text) {
-    if (text == model_) return;
+    if (text.size() == model_.size() && std::u16string_view(text) == model_.contiguous()) return;
     refuseIfLocked();
     checkCapacity(text.size());
-    replaceAll(std::move(text));
+    model_.setText(std::move(text));
+    caret_ = anchor_ = 0;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    programTextChanged();
 }
 
 void TextArea::restoreText(std::u16string text) {
@@ -140,71 +152,83 @@ void TextArea::appendLine(std::u16string_view line) {
     std::u16string s(line);
     std::replace(s.begin(), s.end(), text::NUL, text::kReplacement);
     checkCapacity(model_.size() + s.size() + 2);
-    const std::size_t from = model_.size();
-    text::appendLine(model_, s, text::reserveOnLargePages);
-    changed({from, 0, std::u16string_view(model_).substr(from), false});
-    showAppended(from);
+    // The same rule as text::appendLine, on the model's end.
+    const std::size_t size = model_.size();
+    const bool afterBreak = size >= 2 && model_.at(size - 2) == text::CR && model_.at(size - 1) == text::LF;
+    if (size == 0 || afterBreak)
+        model_.append(s + u"\r\n");
+    else
+        model_.append(u"\r\n" + s);
+    caret_ = anchor_ = model_.size();
+    programTextChanged();
 }
 
 void TextArea::appendLinesOf(const TextArea& other) {
     refuseIfLocked();
-    const std::size_t from = model_.size();
-    text::appendLinesOf(model_, other.text(), text::reserveOnLargePages);
-    if (model_.size() > kCapacity) {
-        model_.resize(from);
-        throw storage::CapacityError();
-    }
-    changed({from, 0, std::u16string_view(model_).substr(from), false});
-    showAppended(from);
+    std::u16string appended;
+    const std::size_t size = model_.size();
+    // Appended to the last two characters, so that the rule sees where the text ends.
+    std::u16string tail = model_.substr(size >= 2 ? size - 2 : 0, 2);
+    const std::size_t kept = tail.size();
+    text::appendLinesOf(tail, other.text());
+    checkCapacity(size - kept + tail.size());
+    model_.append(std::u16string_view(tail).substr(kept));
+    caret_ = anchor_ = model_.size();
+    programTextChanged();
+}
+
+void TextArea::programTextChanged() {
+    updateScrollBars();
+    caretChanged();
 }
 
 void TextArea::cutToClipboard() {
     refuseIfLocked();
-    ensureView();
-    QTextCursor cursor = textCursor();
-    if (!cursor.hasSelection()) return;
+    if (!hasSelection()) return;
     QApplication::clipboard()->setMimeData(createMimeDataFromSelection());
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    cursor.endEditBlock();
+    deleteSelection();
+}
+
+void TextArea::deleteSelection() {
+    if (hasSelection()) edit(selectionStart(), selectionEnd(), {}, text::EditKind::Other);
 }
 
 void TextArea::pasteFromClipboard() {
     refuseIfLocked();
-    ensureView();
     insertFromMimeData(QApplication::clipboard()->mimeData());
 }
 
 void TextArea::selectAll() {
-    ensureView();
-    QPlainTextEdit::selectAll();
+    anchor_ = 0;
+    caret_ = model_.size();
+    model_.closeUndoStep();
+    caretChanged();
 }
 
 void TextArea::copy() {
-    ensureView();
-    QPlainTextEdit::copy();
+    if (hasSelection()) QApplication::clipboard()->setMimeData(createMimeDataFromSelection());
 }
 
-std::size_t TextArea::selectionStart() const {
-    if (view_ == View::Stale || (view_ != View::Built && pendingCaret_ != 0)) return pendingCaret_;
-    return contentIndex(textCursor().selectionStart());
+void TextArea::undo() {
+    if (!model_.canUndo()) return;
+    const text::UndoResult r = model_.undo();
+    anchor_ = snap(r.position);
+    caret_ = snap(r.position + r.length);
+    caretChanged();
 }
 
-// The view's blocks are the lines up to its last block, which starts where the view ends while
-// it is built piece by piece (the whole model while stale) and is the last line once built: the
-// blocks answer before it without a walk over the text, the text rules from it on.
-std::size_t TextArea::lineOfChar(std::size_t index) const {
-    const int last = document()->blockCount() - 1;
-    const std::size_t lastStart = blockStartIndex(last);
-    if (index < lastStart) return std::size_t(blockOfIndex(index));
-    return std::size_t(last) + text::lineOfChar(std::u16string_view(model_).substr(lastStart), index - lastStart);
+void TextArea::redo() {
+    if (!model_.canRedo()) return;
+    const text::UndoResult r = model_.redo();
+    anchor_ = snap(r.position);
+    caret_ = snap(r.position + r.length);
+    caretChanged();
 }
+
+std::u16string TextArea::selectedText() const { return model_.substr(selectionStart(), selectionEnd() - selectionStart()); }
 
 std::size_t TextArea::startOfLine(std::size_t line) const {
-    const int last = document()->blockCount() - 1;
-    if (line < std::size_t(last)) return blockStartIndex(int(line));
-    const std::size_t lastStart = blockStartIndex(last);
-    return lastStart + text::startOfLine(std::u16string_view(model_).substr(lastStart), line - std::size_t(last));
+    return line < model_.lineCount() ? model_.lineStart(line) : model_.size();
 }
 
 bool TextArea::loadFromFile(const std::filesystem::path& path) {
@@ -224,12 +248,12 @@ bool TextArea::setLoaded(storage::DecodedText decoded) {
 
 void TextArea::saveToFile(const std::filesystem::path& path) const {
     refuseIfLocked();
-    storage::writeTextFile(path, model_);
+    storage::writeTextFile(path, model_.contiguous());
 }
 
 void TextArea::lockForRun(const QString& why) {
     lockReason_ = why;
-    QPlainTextEdit::setReadOnly(true);
+    setReadOnly(true);
     setPlaceholderText(why);
 }
 
@@ -237,426 +261,1186 @@ void TextArea::refuseIfLocked() const {
     if (locked()) throw LockedAreaError(lockReason_.toStdString());
 }
 
-void TextArea::setReadOnly(bool readOnly) { QPlainTextEdit::setReadOnly(readOnly || locked()); }
+void TextArea::setReadOnly(bool readOnly) {
+    readOnly_ = readOnly || locked();
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly_);
+    viewport()->setCursor(readOnly_ ? Qt::ArrowCursor : Qt::IBeamCursor);
+    viewport()->update();
+}
+
+void TextArea::setPlaceholderText(const QString& text) {
+    placeholder_ = text;
+    viewport()->update();
+}
+
+void TextArea::setWrapping(bool wrap) {
+    wrap_ = wrap;
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    forgetLayouts();
+    rebuildRows();
+    updateScrollBars();
+}
 
 void TextArea::setSelection(std::size_t start, std::size_t length) {
-    ensureView();
-    QTextCursor cursor = textCursor();
-    cursor.setPosition(viewPosition(start));
-    cursor.setPosition(viewPosition(start + length), QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    start = std::min(start, model_.size());
+    anchor_ = snap(start);
+    caret_ = snap(std::min(start + length, model_.size()));
+    model_.closeUndoStep();
+    caretChanged();
 }
 
-void TextArea::replaceAll(std::u16string content) {
-    model_ = std::move(content);
-    changed({0, 0, model_, true});
-    pendingCaret_ = 0;
-    if (!isVisible()) {
-        // Nobody sees this area now: the view is built when it is shown.
-        builder_->stop();
-        if (document()->characterCount() > 1) {
-            programChange_ = true;
-            QPlainTextEdit::clear();
-            programChange_ = false;
+void TextArea::setCaret(std::size_t position, bool extend) {
+    caret_ = snap(std::min(position, model_.size()));
+    if (!extend) anchor_ = caret_;
+    model_.closeUndoStep();
+    caretChanged();
+}
+
+// --- The model's changes ------------------------------------------------------------------
+
+void TextArea::onModelChange(const TextChange& change) {
+    // Only an edit inside one line, which neither makes nor takes a line break, keeps what the
+    // view knows of the other lines.
+    const bool plain = !change.whole && model_.lineCount() == knownLines_ &&
+                       std::none_of(change.inserted.begin(), change.inserted.end(),
+                                    [](char16_t c) { return c == text::CR || c == text::LF; });
+    knownLines_ = model_.lineCount();
+    if (!plain) {
+        forgetLayouts();
+    } else {
+        // An edit inside one line: that line's chunks follow it, the lines after it move.
+        const std::ptrdiff_t delta = std::ptrdiff_t(change.inserted.size()) - std::ptrdiff_t(change.removed);
+        const std::size_t line = model_.lineOf(change.position);
+        for (auto it = lines_.begin(); it != lines_.end();) {
+            LineView& view = *it->second;
+            if (view.line > line) {
+                view.start = std::size_t(std::ptrdiff_t(view.start) + delta);
+                ++it;
+                continue;
+            }
+            if (view.line < line) {
+                ++it;
+                continue;
+            }
+            if (change.position < view.start || change.position - view.start + change.removed > view.length) {
+                it = lines_.erase(it);  // not this line's edit after all: laid out again when needed
+                continue;
+            }
+            const std::size_t offset = change.position - view.start;
+            const std::size_t newLength = std::size_t(std::ptrdiff_t(view.length) + delta);
+            std::size_t c = view.chunks.empty() ? 0 : chunkAt(view, offset);
+            if (c > 0 && offset == view.chunks[c].start) --c;  // typing at a chunk's edge goes on the left
+            if (view.chunks.size() <= 1 || newLength <= kLongLine ||
+                offset + change.removed > std::size_t(view.chunks[c].start) + view.chunks[c].length) {
+                view.length = newLength;
+                splitIntoChunks(view);
+            } else {
+                Chunk& chunk = view.chunks[c];
+                chunk.length = std::uint32_t(std::ptrdiff_t(chunk.length) + delta);
+                chunk.width = -1;
+                for (std::size_t k = c + 1; k < view.chunks.size(); ++k)
+                    view.chunks[k].start = std::uint32_t(std::ptrdiff_t(view.chunks[k].start) + delta);
+                view.length = newLength;
+                if (chunk.length == 0 || chunk.length > kChunkMost) {
+                    splitIntoChunks(view);
+                } else {
+                    // Measured again at once, so that no x after it moves when it is drawn.
+                    view.layouts.erase(c);
+                    view.sumsDirty = true;
+                    chunkLayout(view, c);
+                }
+            }
+            view.wrapped.reset();
+            ++it;
         }
-        view_ = View::Stale;
-        shown_ = 0;
-        return;
     }
-    beginView();  // caret to the start, start shown
-}
-
-void TextArea::showAppended(std::size_t from) {
-    if (view_ == View::Stale || shown_ < from) {
-        // The view is not built yet, or not this far: the new text comes with the rest.
-        pendingCaret_ = model_.size();
-        return;
-    }
-    // The appended text never starts with an LF that would pair with a CR before it, so its
-    // projection can be shown on its own.
-    showUpTo(model_.size());
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    setTextCursor(cursor);
-}
-
-void TextArea::showWholeModel() {
-    setShown(model_.size());
-    // Most texts need no projection: the document reads them in place, without a copy.
-    if (projection::showsAsItIs(model_))
-        QPlainTextEdit::setPlainText(
-            QString::fromRawData(reinterpret_cast<const QChar*>(model_.data()), qsizetype(model_.size())));
-    else
-        QPlainTextEdit::setPlainText(projection(model_));
-}
-
-void TextArea::ensureView() {
-    if (view_ == View::Built) return;
-    const bool large = model_.size() - shown_ > kBuildAtOnce;
-    if (large) QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (view_ == View::Stale) {
-        programChange_ = true;
-        showWholeModel();
-        programChange_ = false;
-        finishProgramChange();
+    if (wrap_) rebuildRows();
+    updateScrollBars();
+    if (change.whole) {
+        QAccessibleEvent event(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&event);
     } else {
-        showUpTo(model_.size());
+        // The range changed, a few thousand characters of it at most: a screen reader reads
+        // the rest through the interface.
+        QAccessibleTextUpdateEvent event(this, int(change.position), QString(),
+                                         QString::fromRawData(reinterpret_cast<const QChar*>(change.inserted.data()),
+                                                              qsizetype(std::min<std::size_t>(change.inserted.size(), 4096))));
+        QAccessible::updateAccessibility(&event);
     }
-    finishBuilding();
-    if (large) QApplication::restoreOverrideCursor();
+    viewport()->update();
+    if (listener_) listener_(change, *this);
 }
 
-void TextArea::beginView() {
-    builder_->stop();
-    programChange_ = true;
-    if (model_.size() <= kBuildAtOnce) {
-        showWholeModel();
-    } else if (const std::size_t first = pieceEnd(0, kFirstPiece); first > kLongLine) {
-        QPlainTextEdit::setPlainText(QString());
-        shown_ = 0;
-        view_ = View::Notice;
-    } else {
-        QPlainTextEdit::setPlainText(projection(std::u16string_view(model_).substr(0, first)));
-        setShown(first);
+bool TextArea::edit(std::size_t from, std::size_t to, std::u16string_view text, text::EditKind kind) {
+    if (model_.size() - (to - from) + text.size() > kCapacity) {
+        QApplication::beep();
+        return false;
     }
-    programChange_ = false;
-    finishProgramChange();
-    if (view_ == View::Built) return finishBuilding();
-    viewport()->setCursor(Qt::BusyCursor);  // the text is there to read; the rest is coming
-    if (view_ == View::Notice)
-        viewport()->update();  // the building starts after this paint
-    else
-        builder_->start();
+    if (to == from && text.empty()) return false;
+    model_.replace(from, to - from, text, kind);
+    caret_ = anchor_ = snap(from + text.size());
+    updateScrollBars();
+    caretChanged();
+    return true;
 }
 
-void TextArea::paintEvent(QPaintEvent* event) {
-    QPlainTextEdit::paintEvent(event);
-    if (view_ != View::Notice) return;
-    const std::size_t length = pieceEnd(0, kFirstPiece);
-    QPainter painter(viewport());
-    painter.setPen(palette().placeholderText().color());
-    painter.drawText(viewport()->rect().adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     QStringLiteral("Mostrando uma linha de %1 caracteres. A janela volta a responder em "
-                                    "alguns segundos.")
-                         .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(qulonglong(length))));
-    builder_->start();
+void TextArea::replaceSelection(std::u16string_view text, text::EditKind kind) {
+    text = text.substr(0, fittingLength(text, typingRoom()));
+    if (text.empty() && !hasSelection()) return;
+    // A typed character in place of a selection starts a step of its own.
+    if (hasSelection() && kind == text::EditKind::Typing) model_.closeUndoStep();
+    edit(selectionStart(), selectionEnd(), text, kind);
 }
 
-void TextArea::buildMore() {
-    if (view_ == View::Stale || view_ == View::Built) return;
-    showPiece(pieceEnd(shown_, kPiece));
-    if (view_ == View::Built)
-        finishBuilding();
-    else
-        builder_->start();
-}
-
-void TextArea::showPiece(std::size_t end) {
-    const bool longLine = end - shown_ > kLongLine;
-    if (longLine) QApplication::setOverrideCursor(Qt::WaitCursor);
-    showUpTo(end);
-    if (longLine) QApplication::restoreOverrideCursor();
-}
-
-void TextArea::showUpTo(std::size_t end) {
-    if (end <= shown_) return;
-    programChange_ = true;
-    // Qt would keep an undo step per line of the piece; the program's changes are not undone.
-    document()->setUndoRedoEnabled(false);
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(projection(std::u16string_view(model_).substr(shown_, end - shown_)));
-    document()->setUndoRedoEnabled(true);
-    programChange_ = false;
-    if (shown_ == 0) {
-        // The caret stood in the empty view and went along with the text.
-        cursor.setPosition(0);
-        setTextCursor(cursor);
-    }
-    setShown(end);
-    finishProgramChange();
-}
-
-void TextArea::finishBuilding() {
-    builder_->stop();
-    viewport()->setCursor(Qt::IBeamCursor);
-    if (pendingCaret_ != 0) {
-        QTextCursor cursor = textCursor();
-        cursor.setPosition(viewPosition(pendingCaret_));
-        setTextCursor(cursor);
-        pendingCaret_ = 0;
-    }
-}
-
-std::size_t TextArea::pieceEnd(std::size_t from, std::size_t size) const {
-    // Right after a CR LF: the next piece starts a line, and no break is cut in two.
-    if (size >= model_.size() - from) return model_.size();
-    for (std::size_t lf = model_.find(text::LF, from + size); lf != std::u16string::npos;
-         lf = model_.find(text::LF, lf + 1))
-        if (model_[lf - 1] == text::CR) return lf + 1;
-    return model_.size();
-}
-
-void TextArea::finishProgramChange() {
-    // The user's undo must not take back what the program did.
-    document()->clearUndoRedoStacks();
-    blocks_ = document()->blockCount();
-}
-
-void TextArea::setShown(std::size_t end) {
-    // A view built piece by piece ends right after a CR LF: its last block is the next line.
-    Q_ASSERT(end == model_.size() || (end >= 2 && end < model_.size() && model_[end - 2] == text::CR &&
-                                      model_[end - 1] == text::LF));
-    shown_ = end;
-    view_ = shown_ == model_.size() ? View::Built : View::Building;
+std::size_t TextArea::typingRoom() const {
+    if (typingLimit_ == 0) return SIZE_MAX;
+    const std::size_t kept = model_.size() - (selectionEnd() - selectionStart());
+    return kept >= typingLimit_ ? 0 : typingLimit_ - kept;
 }
 
 // --- Positions ----------------------------------------------------------------------------
 
-int TextArea::blockAt(int viewPosition) const {
-    return document()->findBlock(viewPosition).blockNumber();
+// Where a line's shown text ends: before its CR LF. A CR before the CR LF is shown (as a lone
+// CR), so that the user sees it and can delete it.
+static std::size_t shownEnd(const text::TextModel& model, std::size_t line) {
+    return line + 1 < model.lineCount() ? model.lineStart(line + 1) - 2 : model.size();
 }
 
-projection::Block TextArea::block(int number) const {
-    const QTextBlock b = document()->findBlockByNumber(number);
-    const projection::Block block{std::size_t(number), std::size_t(b.position()), std::size_t(b.length() - 1)};
-    // Every block but the first starts right after a CR LF of the model.
-    Q_ASSERT(number == 0 || (block.contentStart() >= 2 && block.contentStart() <= model_.size() &&
-                             model_[block.contentStart() - 2] == text::CR && model_[block.contentStart() - 1] == text::LF));
-    return block;
+std::size_t TextArea::snap(std::size_t position) const {
+    position = std::min(position, model_.size());
+    const std::size_t line = model_.lineOf(position);
+    if (position > shownEnd(model_, line)) return model_.lineStart(line + 1);
+    if (position > 0 && position < model_.size() && isLow(model_.at(position)) && isHigh(model_.at(position - 1)))
+        return position + 1;
+    return position;
 }
 
-std::size_t TextArea::blockStartIndex(int number) const { return block(number).contentStart(); }
+std::size_t TextArea::nextPosition(std::size_t position) const {
+    if (position >= model_.size()) return model_.size();
+    const std::size_t line = model_.lineOf(position);
+    const std::size_t end = shownEnd(model_, line);
+    if (position >= end) return line + 1 < model_.lineCount() ? model_.lineStart(line + 1) : position;
+    std::size_t next = position + 1;
+    // A surrogate pair and the marks that follow a character move with it.
+    while (next < end && (isLow(model_.at(next)) || QChar(model_.at(next)).isMark())) ++next;
+    return next;
+}
 
-int TextArea::blockOfIndex(std::size_t index) const {
-    int low = 0, high = document()->blockCount() - 1;
-    while (low < high) {
-        const int mid = low + (high - low + 1) / 2;
-        if (blockStartIndex(mid) <= index)
-            low = mid;
-        else
-            high = mid - 1;
+std::size_t TextArea::previousPosition(std::size_t position) const {
+    if (position == 0) return 0;
+    const std::size_t line = model_.lineOf(position);
+    const std::size_t start = model_.lineStart(line);
+    if (position <= start) return shownEnd(model_, line - 1);
+    std::size_t previous = position - 1;
+    while (previous > start && (isLow(model_.at(previous)) || QChar(model_.at(previous)).isMark())) --previous;
+    return previous;
+}
+
+std::size_t TextArea::nextWord(std::size_t position) const {
+    const std::size_t line = model_.lineOf(position);
+    const std::size_t end = shownEnd(model_, line);
+    if (position >= end) return nextPosition(position);
+    const WordClass first = wordClass(model_.at(position));
+    std::size_t p = position;
+    if (first != WordClass::Space)
+        while (p < end && wordClass(model_.at(p)) == first) ++p;
+    while (p < end && wordClass(model_.at(p)) == WordClass::Space) ++p;
+    return p;
+}
+
+std::size_t TextArea::previousWord(std::size_t position) const {
+    const std::size_t line = model_.lineOf(position);
+    const std::size_t start = model_.lineStart(line);
+    if (position <= start) return previousPosition(position);
+    std::size_t p = position;
+    while (p > start && wordClass(model_.at(p - 1)) == WordClass::Space) --p;
+    if (p == start) return p;
+    const WordClass cls = wordClass(model_.at(p - 1));
+    while (p > start && wordClass(model_.at(p - 1)) == cls) --p;
+    return p;
+}
+
+std::pair<std::size_t, std::size_t> TextArea::wordAt(std::size_t position) const {
+    const std::size_t line = model_.lineOf(position);
+    const std::size_t start = model_.lineStart(line);
+    const std::size_t end = shownEnd(model_, line);
+    if (start == end) return {start, start};
+    std::size_t p = std::min(position, end - 1);
+    // A click right after a word takes that word, as an edit control does.
+    if (p > start && wordClass(model_.at(p)) == WordClass::Space && wordClass(model_.at(p - 1)) != WordClass::Space) --p;
+    const WordClass cls = wordClass(model_.at(p));
+    std::size_t from = p, to = p + 1;
+    while (from > start && wordClass(model_.at(from - 1)) == cls) --from;
+    while (to < end && wordClass(model_.at(to)) == cls) ++to;
+    return {from, to};
+}
+
+// --- Layout -------------------------------------------------------------------------------
+
+QString TextArea::displayText(std::size_t from, std::size_t length) const {
+    QString out(qsizetype(length), Qt::Uninitialized);
+    model_.copyTo(from, length, reinterpret_cast<char16_t*>(out.data()));
+    // Qt's layout would break a line at these, or draw nothing for a lone CR or LF.
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (!text::mayBeSpecial(u)) continue;
+        if (u == text::CR)
+            c = QChar(text::kLoneCrShown);
+        else if (u == text::LF)
+            c = QChar(text::kLoneLfShown);
+        else if (text::special(u) == text::Special::BreakLike)
+            c = QChar(text::shownAs(u));
     }
-    return low;
+    return out;
 }
 
-int TextArea::viewPosition(std::size_t index) const {
-    index = std::min(index, model_.size());
-    return int(projection::viewPosition(index, block(blockOfIndex(index))));
-}
-
-std::size_t TextArea::contentIndex(int viewPosition) const {
-    const int end = document()->characterCount() - 1;
-    viewPosition = std::clamp(viewPosition, 0, end);
-    return projection::contentIndex(std::size_t(viewPosition), std::size_t(blockAt(viewPosition)));
-}
-
-QString TextArea::viewText(int from, int to) const {
-    if (from >= to) return {};
-    QTextCursor cursor(document());
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    return cursor.selectedText();
-}
-
-// --- Synchronising user edits -------------------------------------------------------------
-
-void TextArea::onContentsChange(int position, int removed, int added) {
-    if (programChange_) return;
-    const QTextDocument* doc = document();
-    projection::ViewAfter view;
-    view.length = doc->characterCount() - 1;
-    const projection::ViewChange change = projection::clippedTo({position, removed, added}, view.length);
-    if (change.position < 0 || change.added < 0) return repairModel("a change outside the view");
-    view.blocksBefore = blocks_;
-    view.blocks = doc->blockCount();
-    view.firstBlock = blockAt(change.position);
-    view.lastBlock = blockAt(change.position + change.added);
-    blocks_ = view.blocks;
-    const QString addedText = viewText(change.position, change.position + change.added);
-    projection::ContentChange applied;
-    switch (projection::reconcile(model_, shown_, change, view, u16(addedText), &applied)) {
-        case projection::Reconciled::Unchanged: return;
-        case projection::Reconciled::Mismatch: return repairModel("a change that does not fit the text");
-        case projection::Reconciled::Applied: break;
+void TextArea::splitIntoChunks(LineView& view) const {
+    view.chunks.clear();
+    view.layouts.clear();
+    view.sumsDirty = true;
+    view.measuredWidth = 0;
+    view.measuredChars = 0;
+    view.perCharacter = -1;
+    if (view.length <= kLongLine) {
+        view.chunks.push_back({0, std::uint32_t(view.length), -1});
+        return;
     }
-    changed({applied.position, applied.removed, applied.inserted, false});
-    const projection::ViewRange around = projection::repairRange(change, view.length);
-    canonicalize(around.from, around.to);
+    view.chunks.reserve(view.length / kChunk + 1);
+    std::size_t at = 0;
+    while (at < view.length) {
+        std::size_t end = std::min(at + kChunk, view.length);
+        if (end < view.length) {
+            // After a space where there is one near, so that words are shaped whole.
+            for (std::size_t back = end; back > end - 32; --back)
+                if (model_.at(view.start + back - 1) == u' ') {
+                    end = back;
+                    break;
+                }
+            // Never between the halves of a surrogate pair or before a mark of the character.
+            while (end < view.length &&
+                   (isLow(model_.at(view.start + end)) || QChar(model_.at(view.start + end)).isMark() ||
+                    model_.at(view.start + end) == 0x200D || model_.at(view.start + end - 1) == 0x200D))
+                ++end;
+        }
+        view.chunks.push_back({std::uint32_t(at), std::uint32_t(end - at), -1});
+        at = end;
+    }
+    // A line of up to some thousands of characters is measured whole at once (a few
+    // milliseconds), so its columns are exact; a longer one is measured where it is seen.
+    // A longer one has its first chunk measured, whose width per character is the guess for
+    // the chunks not measured yet: two lines alike are guessed alike.
+    const std::size_t measured = view.chunks.size() <= kMeasureWhole ? view.chunks.size() : 1;
+    for (std::size_t c = 0; c < measured; ++c) chunkLayout(view, c);
+    updateSums(view);
 }
 
-void TextArea::canonicalize(int from, int to) {
-    QTextDocument* doc = document();
-    const int viewLength = doc->characterCount() - 1;
-    from = std::max(from, 0);
-    to = std::min(to, viewLength);
-    if (from >= to) return;
-    const std::size_t modelFrom = contentIndex(from);
-    const std::size_t modelTo = contentIndex(to);
-    const QString expected =
-        projection(std::u16string_view(model_).substr(modelFrom, modelTo - modelFrom));
-    if (expected == viewText(from, to)) return;
-
-    programChange_ = true;
-    QTextCursor cursor(doc);
-    cursor.joinPreviousEditBlock();
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    cursor.insertText(expected);
-    cursor.endEditBlock();
-    programChange_ = false;
-    blocks_ = doc->blockCount();
+TextArea::LineView& TextArea::lineView(std::size_t line) const {
+    const std::size_t start = model_.lineStart(line);
+    const std::size_t length = shownEnd(model_, line) - start;
+    auto& slot = lines_[line];
+    if (!slot || slot->start != start || slot->length != length) {
+        slot = std::make_unique<LineView>();
+        slot->line = line;
+        slot->start = start;
+        slot->length = length;
+        splitIntoChunks(*slot);
+    }
+    slot->used = ++useCount_;
+    return *slot;
 }
 
-void TextArea::repairModel(const char* why) {
-    // Reading the view back turns model characters shown as U+FFFD into U+FFFD: a change that
-    // gets here is a fault to find, not a path to take.
-    Q_ASSERT_X(false, "TextArea::repairModel", why);
-    qCWarning(textAreaLog, "TextArea: %s; the text is read back from the view", why);
-    // What the view does not show yet stays as it is.
-    const std::u16string rest = model_.substr(std::min(shown_, model_.size()));
-    const QString view = document()->toRawText();
-    model_ = projection::contentOf(u16(view));
-    model_ += rest;
-    changed({0, 0, model_, true});
-    setShown(model_.size() - rest.size());
-    blocks_ = document()->blockCount();
-    canonicalize(0, document()->characterCount() - 1);
+QTextLayout& TextArea::chunkLayout(LineView& view, std::size_t c) const {
+    auto& layout = view.layouts[c];
+    if (layout) return *layout;
+    const Chunk& chunk = view.chunks[c];
+    layout = std::make_unique<QTextLayout>(displayText(view.start + chunk.start, chunk.length), font(),
+                                           const_cast<QWidget*>(static_cast<const QWidget*>(viewport())));
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(kTabStop);
+    option.setTextDirection(Qt::LeftToRight);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    const std::size_t caretOffset = caret_ - std::min(caret_, view.start);
+    if (!preedit_.isEmpty() && model_.lineOf(caret_) == view.line && caretOffset >= chunk.start &&
+        caretOffset <= std::size_t(chunk.start) + chunk.length &&
+        (caretOffset < std::size_t(chunk.start) + chunk.length || c + 1 == view.chunks.size())) {
+        layout->setPreeditArea(int(caretOffset - chunk.start), preedit_);
+        QList<QTextLayout::FormatRange> formats;
+        for (const auto& a : preeditAttributes_) {
+            if (a.type != QInputMethodEvent::TextFormat) continue;
+            QTextCharFormat f = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+            if (!f.isValid()) continue;
+            QTextLayout::FormatRange range;
+            range.start = int(caretOffset - chunk.start) + a.start;
+            range.length = a.length;
+            range.format = f;
+            formats.append(range);
+        }
+        layout->setFormats(formats);
+    }
+    layout->beginLayout();
+    QTextLine row = layout->createLine();
+    if (row.isValid()) row.setLineWidth(1e9);
+    layout->endLayout();
+    const float width = row.isValid() ? float(row.naturalTextWidth()) : 0.0f;
+    Chunk& measured = view.chunks[c];
+    if (measured.width != width) {
+        if (measured.width >= 0) {
+            view.measuredWidth -= measured.width;
+            view.measuredChars -= measured.length;
+        }
+        measured.width = width;
+        view.measuredWidth += width;
+        view.measuredChars += measured.length;
+        view.sumsDirty = true;
+    }
+    return *layout;
 }
 
-// --- Clipboard, keys and focus -----------------------------------------------------------
+void TextArea::updateSums(LineView& view) const {
+    if (!view.sumsDirty) return;
+    view.sums.resize(view.chunks.size() + 1);
+    // A chunk not measured yet is guessed from the line's first chunk, which shares its script
+    // and letters far more than the font's average does. The guess is kept from then on:
+    // measuring a chunk then moves only what follows it, never the caret before.
+    if (view.perCharacter < 0 && view.measuredChars > 0)
+        view.perCharacter = view.measuredWidth / double(view.measuredChars);
+    const double perCharacter = view.perCharacter >= 0 ? view.perCharacter : averageWidth_;
+    double x = 0;
+    for (std::size_t c = 0; c < view.chunks.size(); ++c) {
+        view.sums[c] = x;
+        const Chunk& chunk = view.chunks[c];
+        x += chunk.width >= 0 ? chunk.width : chunk.length * perCharacter;
+    }
+    view.sums.back() = x;
+    view.sumsDirty = false;
+}
 
-void TextArea::showEvent(QShowEvent* event) {
-    if (view_ == View::Stale) beginView();
-    QPlainTextEdit::showEvent(event);
+std::size_t TextArea::chunkAt(const LineView& view, std::size_t offset) const {
+    const auto it = std::upper_bound(view.chunks.begin(), view.chunks.end(), offset,
+                                     [](std::size_t o, const Chunk& chunk) { return o < chunk.start; });
+    return it == view.chunks.begin() ? 0 : std::size_t(it - view.chunks.begin()) - 1;
+}
+
+std::size_t TextArea::chunkAtX(LineView& view, double x) const {
+    updateSums(view);
+    const auto it = std::upper_bound(view.sums.begin(), view.sums.end() - 1, x);
+    return it == view.sums.begin() ? 0 : std::size_t(it - view.sums.begin()) - 1;
+}
+
+double TextArea::xOf(std::size_t position) const {
+    const std::size_t line = model_.lineOf(position);
+    LineView& view = lineView(line);
+    const std::size_t offset = std::min(position - std::min(position, view.start), view.length);
+    std::size_t c = chunkAt(view, offset);
+    if (c > 0 && offset == view.chunks[c].start && offset == view.length) --c;
+    QTextLayout& layout = chunkLayout(view, c);
+    updateSums(view);
+    int local = int(offset - view.chunks[c].start);
+    return view.sums[c] + layout.lineAt(0).cursorToX(local);
+}
+
+std::size_t TextArea::positionAtX(std::size_t line, double x) const {
+    LineView& view = lineView(line);
+    std::size_t c = chunkAtX(view, x);
+    QTextLayout& layout = chunkLayout(view, c);
+    updateSums(view);
+    // Measuring the chunk may have moved its neighbours: look again once.
+    const std::size_t again = chunkAtX(view, x);
+    if (again != c) {
+        c = again;
+        chunkLayout(view, c);
+        updateSums(view);
+    }
+    QTextLayout& at = chunkLayout(view, c);
+    (void)layout;
+    const int local = at.lineAt(0).xToCursor(x - view.sums[c], QTextLine::CursorBetweenCharacters);
+    return snap(view.start + view.chunks[c].start + std::size_t(std::max(local, 0)));
+}
+
+QTextLayout& TextArea::wrappedLayout(LineView& view) const {
+    if (view.wrapped) return *view.wrapped;
+    view.wrapped = std::make_unique<QTextLayout>(displayText(view.start, view.length), font(),
+                                                 const_cast<QWidget*>(static_cast<const QWidget*>(viewport())));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(kTabStop);
+    view.wrapped->setTextOption(option);
+    const double width = std::max(1, viewport()->width() - 2 * kMargin);
+    view.wrapped->beginLayout();
+    for (QTextLine row = view.wrapped->createLine(); row.isValid(); row = view.wrapped->createLine())
+        row.setLineWidth(width);
+    view.wrapped->endLayout();
+    return *view.wrapped;
+}
+
+void TextArea::forgetLayouts() { lines_.clear(); }
+
+void TextArea::trimCache() const {
+    if (lines_.size() <= kCachedLines) return;
+    std::vector<std::pair<std::uint64_t, std::size_t>> byUse;
+    byUse.reserve(lines_.size());
+    for (const auto& [line, view] : lines_) byUse.emplace_back(view->used, line);
+    std::nth_element(byUse.begin(), byUse.begin() + std::ptrdiff_t(byUse.size() - kCachedLines), byUse.end());
+    for (std::size_t i = 0; i < byUse.size() - kCachedLines; ++i) lines_.erase(byUse[i].second);
+}
+
+// --- Rows ---------------------------------------------------------------------------------
+
+void TextArea::rebuildRows() {
+    rows_.clear();
+    if (!wrap_ || model_.size() > kWrapMost) return;
+    for (std::size_t line = 0; line < model_.lineCount(); ++line) {
+        LineView& view = lineView(line);
+        view.wrapped.reset();
+        const int count = std::max(1, wrappedLayout(view).lineCount());
+        for (int sub = 0; sub < count; ++sub) rows_.push_back({line, sub});
+    }
+}
+
+std::size_t TextArea::rowCount() const { return rows_.empty() ? model_.lineCount() : rows_.size(); }
+
+TextArea::Row TextArea::rowAt(std::size_t index) const {
+    if (rows_.empty()) return {std::min(index, model_.lineCount() - 1), 0};
+    return rows_[std::min(index, rows_.size() - 1)];
+}
+
+std::size_t TextArea::rowIndex(Row row) const {
+    if (rows_.empty()) return row.line;
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), row, [](const Row& a, const Row& b) {
+        return a.line < b.line || (a.line == b.line && a.sub < b.sub);
+    });
+    return std::size_t(it - rows_.begin());
+}
+
+TextArea::Row TextArea::rowOf(std::size_t position) const {
+    const std::size_t line = model_.lineOf(position);
+    if (rows_.empty()) return {line, 0};
+    LineView& view = lineView(line);
+    QTextLayout& layout = wrappedLayout(view);
+    const int offset = int(std::min(position - view.start, view.length));
+    for (int sub = layout.lineCount() - 1; sub > 0; --sub)
+        if (layout.lineAt(sub).textStart() <= offset) return {line, sub};
+    return {line, 0};
+}
+
+std::size_t TextArea::rowStart(Row row) const {
+    if (rows_.empty()) return model_.lineStart(row.line);
+    LineView& view = lineView(row.line);
+    QTextLayout& layout = wrappedLayout(view);
+    return view.start + std::size_t(row.sub < layout.lineCount() ? layout.lineAt(row.sub).textStart() : 0);
+}
+
+std::size_t TextArea::rowEnd(Row row) const {
+    if (rows_.empty()) return shownEnd(model_, row.line);
+    LineView& view = lineView(row.line);
+    QTextLayout& layout = wrappedLayout(view);
+    if (row.sub + 1 >= layout.lineCount()) return view.start + view.length;
+    // The end of a wrapped row is the start of the next: stop before its last character (the
+    // space it wrapped at).
+    const QTextLine r = layout.lineAt(row.sub);
+    return view.start + std::size_t(std::max(r.textStart(), r.textStart() + r.textLength() - 1));
+}
+
+double TextArea::xInRow(Row row, std::size_t position) const {
+    if (rows_.empty()) return xOf(position);
+    LineView& view = lineView(row.line);
+    QTextLayout& layout = wrappedLayout(view);
+    if (row.sub >= layout.lineCount()) return 0;
+    return layout.lineAt(row.sub).cursorToX(int(std::min(position - std::min(position, view.start), view.length)));
+}
+
+std::size_t TextArea::positionInRow(Row row, double x) const {
+    if (rows_.empty()) return positionAtX(row.line, x);
+    LineView& view = lineView(row.line);
+    QTextLayout& layout = wrappedLayout(view);
+    if (row.sub >= layout.lineCount()) return view.start;
+    std::size_t p = view.start + std::size_t(layout.lineAt(row.sub).xToCursor(x));
+    return snap(std::min(p, rowEnd(row) + (row.sub + 1 >= layout.lineCount() ? 0 : 0)));
+}
+
+// --- Scrolling ----------------------------------------------------------------------------
+
+void TextArea::updateFontMetrics() {
+    const QFontMetricsF metrics(font(), viewport());
+    // A plain text edit's line: ascent, descent and leading, rounded up to a whole pixel.
+    lineHeight_ = std::max(1.0, std::ceil(metrics.lineSpacing()));
+    ascent_ = metrics.ascent();
+    averageWidth_ = std::max(1.0, metrics.averageCharWidth());
+    forgetLayouts();
+    rebuildRows();
+}
+
+int TextArea::visibleRows() const { return std::max(1, int((viewport()->height() - kMargin) / lineHeight_)); }
+
+double TextArea::textWidthEstimate() const {
+    return std::max(measuredWidest_, double(model_.longestLine()) * averageWidth_);
+}
+
+void TextArea::updateScrollBars() {
+    const int rows = int(std::min<std::size_t>(rowCount(), INT_MAX / 2));
+    verticalScrollBar()->setRange(0, std::max(0, rows - visibleRows()));
+    verticalScrollBar()->setPageStep(visibleRows());
+    verticalScrollBar()->setSingleStep(1);
+    if (rows_.empty() && !wrap_) {
+        const double width = textWidthEstimate() + 2 * kMargin + 2;
+        const int range = int(std::min<double>(INT_MAX / 2, std::max(0.0, width - viewport()->width())));
+        horizontalScrollBar()->setRange(0, range);
+        horizontalScrollBar()->setPageStep(viewport()->width());
+        horizontalScrollBar()->setSingleStep(int(averageWidth_ * 2));
+    } else {
+        horizontalScrollBar()->setRange(0, 0);
+    }
+}
+
+std::size_t TextArea::firstVisibleLine() const { return rowAt(std::size_t(verticalScrollBar()->value())).line; }
+
+void TextArea::ensureCaretVisible() {
+    const Row row = rowOf(caret_);
+    const std::size_t index = rowIndex(row);
+    const std::size_t first = std::size_t(verticalScrollBar()->value());
+    const std::size_t rows = std::size_t(visibleRows());
+    if (index < first)
+        verticalScrollBar()->setValue(int(index));
+    else if (index >= first + rows)
+        verticalScrollBar()->setValue(int(index - rows + 1));
+    if (!rows_.empty() || wrap_) return;
+    const int width = viewport()->width() - 2 * kMargin;
+    // The chunks in sight before the caret are measured as painting will measure them, so that
+    // the caret stays where this puts it; a few rounds settle it.
+    for (int round = 0; round < 3; ++round) {
+        const double x = xInRow(row, caret_);
+        const int left = horizontalScrollBar()->value();
+        if (x > textWidthEstimate()) measuredWidest_ = x, updateScrollBars();
+        if (x < left)
+            horizontalScrollBar()->setValue(int(std::max(0.0, x - width / 4.0)));
+        else if (x > left + width - 2)
+            horizontalScrollBar()->setValue(int(x - width + width / 4.0));
+        LineView& view = lineView(row.line);
+        bool measured = false;
+        for (std::size_t c = chunkAtX(view, horizontalScrollBar()->value() - kMargin); c < view.chunks.size(); ++c) {
+            updateSums(view);
+            if (view.sums[c] > x) break;
+            if (view.chunks[c].width < 0) {
+                chunkLayout(view, c);
+                measured = true;
+            }
+        }
+        if (!measured) break;
+    }
+}
+
+void TextArea::caretChanged(bool keepDesiredX) {
+    Q_ASSERT(caret_ == snap(caret_) && anchor_ <= model_.size());
+    if (!keepDesiredX) desiredX_ = -1;
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+    QAccessibleTextCursorEvent event(this, int(std::min<std::size_t>(caret_, INT_MAX)));
+    QAccessible::updateAccessibility(&event);
+    QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    emit caretMoved();
+}
+
+void TextArea::restartBlink() {
+    caretShown_ = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash > 0 && hasFocus())
+        blink_.start(flash / 2, this);
+    else
+        blink_.stop();
+}
+
+void TextArea::scrollContentsBy(int, int) { viewport()->update(); }
+
+void TextArea::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != blink_.timerId()) return QAbstractScrollArea::timerEvent(event);
+    caretShown_ = !caretShown_;
+    viewport()->update(caretRect().adjusted(-2, -2, 2, 2));
+}
+
+// --- Painting -----------------------------------------------------------------------------
+
+QRect TextArea::caretRect() const {
+    const Row row = rowOf(caret_);
+    const double y = kMargin + (double(rowIndex(row)) - verticalScrollBar()->value()) * lineHeight_;
+    double x = xInRow(row, caret_);
+    if (!preedit_.isEmpty() && rows_.empty()) {
+        // The caret stands inside the preedit, which the caret's chunk lays out.
+        LineView& view = lineView(row.line);
+        const std::size_t offset = caret_ - view.start;
+        std::size_t c = chunkAt(view, offset);
+        if (c > 0 && offset == view.chunks[c].start && offset == view.length) --c;
+        int cursor = preedit_.size();
+        for (const auto& a : preeditAttributes_)
+            if (a.type == QInputMethodEvent::Cursor) cursor = a.start;
+        QTextLayout& layout = chunkLayout(view, c);
+        updateSums(view);
+        x = view.sums[c] + layout.lineAt(0).cursorToX(int(offset - view.chunks[c].start) + cursor);
+    }
+    const int left = kMargin - horizontalScrollBar()->value();
+    return QRect(int(std::floor(left + x)), int(std::lround(y)), 1, int(std::ceil(lineHeight_)));
+}
+
+std::size_t TextArea::positionAt(QPoint point) const {
+    const double y = point.y() - kMargin;
+    const std::ptrdiff_t index = std::ptrdiff_t(std::floor(y / lineHeight_)) + verticalScrollBar()->value();
+    const Row row = rowAt(std::size_t(std::clamp<std::ptrdiff_t>(index, 0, std::ptrdiff_t(rowCount()) - 1)));
+    const double x = point.x() - kMargin + horizontalScrollBar()->value();
+    return positionInRow(row, x);
+}
+
+void TextArea::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect clip = event->rect();
+    painter.setClipRect(clip);
+    if (model_.empty() && !placeholder_.isEmpty() && preedit_.isEmpty()) {
+        painter.setPen(palette().placeholderText().color());
+        painter.drawText(viewport()->rect().adjusted(kMargin, kMargin, -kMargin, -kMargin),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, placeholder_);
+    }
+    const std::size_t first = std::size_t(verticalScrollBar()->value());
+    const std::size_t count = rowCount();
+    const double widestBefore = measuredWidest_;
+    for (std::size_t index = first; index < count; ++index) {
+        const double y = kMargin + double(index - first) * lineHeight_;
+        if (y > clip.bottom()) break;
+        if (y + lineHeight_ < clip.top()) continue;
+        paintRow(painter, rowAt(index), y, clip);
+    }
+    if (hasFocus() && caretShown_ && dropCaret_ == SIZE_MAX) painter.fillRect(caretRect(), palette().text());
+    if (dropCaret_ != SIZE_MAX) {
+        std::swap(caret_, dropCaret_);
+        const QRect r = caretRect();
+        std::swap(caret_, dropCaret_);
+        painter.fillRect(r, palette().text());
+    }
+    trimCache();
+    // Measuring what is in sight may have shown a line wider than the range knew.
+    if (measuredWidest_ > widestBefore) QTimer::singleShot(0, this, [this] { updateScrollBars(); });
+}
+
+void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip) {
+    const QPalette& pal = palette();
+    const bool active = hasFocus() || !isActiveWindow() ? true : false;
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    (void)active;
+    QTextCharFormat selectionFormat;
+    selectionFormat.setBackground(pal.brush(group, QPalette::Highlight));
+    selectionFormat.setForeground(pal.brush(group, QPalette::HighlightedText));
+    painter.setPen(pal.color(QPalette::Text));
+    const std::size_t selFrom = selectionStart(), selTo = selectionEnd();
+    const double left = kMargin - horizontalScrollBar()->value();
+    LineView& view = lineView(row.line);
+
+    const auto selectionIn = [&](std::size_t from, std::size_t length) {
+        QList<QTextLayout::FormatRange> ranges;
+        const std::size_t a = std::max(selFrom, from), b = std::min(selTo, from + length);
+        if (a < b) {
+            QTextLayout::FormatRange range;
+            range.start = int(a - from);
+            range.length = int(b - a);
+            range.format = selectionFormat;
+            ranges.append(range);
+        }
+        return ranges;
+    };
+    double endX = 0;
+    if (!rows_.empty()) {
+        QTextLayout& layout = wrappedLayout(view);
+        if (row.sub < layout.lineCount()) {
+            const QTextLine r = layout.lineAt(row.sub);
+            const QPointF origin(left, y - r.y());
+            layout.draw(&painter, origin, selectionIn(view.start, view.length), clip);
+            endX = r.naturalTextWidth();
+        }
+        if (row.sub + 1 < layout.lineCount()) return;
+    } else {
+        const double from = horizontalScrollBar()->value() - kMargin;
+        const double to = from + viewport()->width();
+        std::size_t c = chunkAtX(view, from);
+        for (; c < view.chunks.size(); ++c) {
+            QTextLayout& layout = chunkLayout(view, c);
+            updateSums(view);
+            if (view.sums[c] > to) break;
+            const Chunk& chunk = view.chunks[c];
+            layout.draw(&painter, QPointF(left + view.sums[c], y), selectionIn(view.start + chunk.start, chunk.length),
+                        clip);
+            measuredWidest_ = std::max(measuredWidest_, view.sums[c + 1]);
+        }
+        // Chunks out of sight keep their widths, not their layouts.
+        for (auto it = view.layouts.begin(); it != view.layouts.end();) {
+            const std::size_t k = it->first;
+            if (view.layouts.size() > 32 && (view.sums[k + 1] < from - 2000 || view.sums[k] > to + 2000))
+                it = view.layouts.erase(it);
+            else
+                ++it;
+        }
+        updateSums(view);
+        endX = view.sums.back();
+    }
+    // A selected line break shows as a little selected space after the line.
+    const std::size_t end = view.start + view.length;
+    if (row.line + 1 < model_.lineCount() && selFrom <= end && selTo > end)
+        painter.fillRect(QRectF(left + endX, y, averageWidth_ / 2, lineHeight_), selectionFormat.background());
+}
+
+// --- Events -------------------------------------------------------------------------------
+
+bool TextArea::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The keys an edit control acts on are its own, whatever shortcut the window has.
+        auto* key = static_cast<QKeyEvent*>(event);
+        static const QKeySequence::StandardKey own[] = {
+            QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
+            QKeySequence::SelectAll, QKeySequence::Delete, QKeySequence::DeleteStartOfWord,
+            QKeySequence::DeleteEndOfWord, QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
+            QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument, QKeySequence::SelectNextWord,
+            QKeySequence::SelectPreviousWord, QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument};
+        bool mine = std::any_of(std::begin(own), std::end(own), [&](auto k) { return key->matches(k); });
+        const QString text = key->text();
+        if (!text.isEmpty() && text.front().isPrint() && !(key->modifiers() & Qt::ControlModifier)) mine = true;
+        if (key->key() == Qt::Key_Home || key->key() == Qt::Key_End || key->key() == Qt::Key_Backspace) mine = true;
+        if (mine) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TextArea::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (wrap_) {
+        forgetLayouts();
+        rebuildRows();
+    }
+    updateScrollBars();
+}
+
+void TextArea::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateFontMetrics();
+        measuredWidest_ = 0;
+        updateScrollBars();
+        viewport()->update();
+    } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ActivationChange) {
+        viewport()->update();
+    }
 }
 
 void TextArea::focusInEvent(QFocusEvent* event) {
-    QPlainTextEdit::focusInEvent(event);
+    QAbstractScrollArea::focusInEvent(event);
+    restartBlink();
+    viewport()->update();
     emit entered();
 }
 
+void TextArea::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    model_.closeUndoStep();
+    blink_.stop();
+    viewport()->update();
+}
+
+void TextArea::keyPressEvent(QKeyEvent* event) {
+    emit keyDown();
+    const auto move = [&](std::size_t to, bool extend, bool keepX = false) {
+        caret_ = to;
+        if (!extend) anchor_ = caret_;
+        model_.closeUndoStep();
+        caretChanged(keepX);
+        event->accept();
+    };
+    const auto vertical = [&](std::ptrdiff_t rows, bool extend) {
+        const Row row = rowOf(caret_);
+        if (desiredX_ < 0) desiredX_ = xInRow(row, caret_);
+        const std::ptrdiff_t index =
+            std::clamp<std::ptrdiff_t>(std::ptrdiff_t(rowIndex(row)) + rows, 0, std::ptrdiff_t(rowCount()) - 1);
+        const double x = desiredX_;
+        std::size_t to = positionInRow(rowAt(std::size_t(index)), x);
+        if (index == std::ptrdiff_t(rowIndex(row)) && rows != 0) to = rows < 0 ? rowStart(row) : rowEnd(row);
+        move(to, extend, true);
+        desiredX_ = x;
+    };
+    using K = QKeySequence;
+    struct Motion {
+        K::StandardKey move;
+        K::StandardKey select;
+    };
+    const Motion motions[] = {
+        {K::MoveToNextChar, K::SelectNextChar},
+        {K::MoveToPreviousChar, K::SelectPreviousChar},
+        {K::MoveToNextWord, K::SelectNextWord},
+        {K::MoveToPreviousWord, K::SelectPreviousWord},
+        {K::MoveToStartOfLine, K::SelectStartOfLine},
+        {K::MoveToEndOfLine, K::SelectEndOfLine},
+        {K::MoveToStartOfDocument, K::SelectStartOfDocument},
+        {K::MoveToEndOfDocument, K::SelectEndOfDocument},
+        {K::MoveToNextLine, K::SelectNextLine},
+        {K::MoveToPreviousLine, K::SelectPreviousLine},
+        {K::MoveToNextPage, K::SelectNextPage},
+        {K::MoveToPreviousPage, K::SelectPreviousPage},
+    };
+    for (std::size_t i = 0; i < std::size(motions); ++i) {
+        const bool plain = event->matches(motions[i].move);
+        const bool extend = event->matches(motions[i].select);
+        if (!plain && !extend) continue;
+        switch (i) {
+            case 0:  // with a selection, Right ends it at its right end
+                return move(hasSelection() && !extend ? selectionEnd() : nextPosition(caret_), extend);
+            case 1: return move(hasSelection() && !extend ? selectionStart() : previousPosition(caret_), extend);
+            case 2: return move(nextWord(caret_), extend);
+            case 3: return move(previousWord(caret_), extend);
+            case 4: return move(rowStart(rowOf(caret_)), extend);
+            case 5: return move(rowEnd(rowOf(caret_)), extend);
+            case 6: return move(0, extend);
+            case 7: return move(model_.size(), extend);
+            case 8: return vertical(1, extend);
+            case 9: return vertical(-1, extend);
+            case 10:
+            case 11: {
+                const int page = visibleRows();
+                const int sign = i == 10 ? 1 : -1;
+                verticalScrollBar()->setValue(verticalScrollBar()->value() + sign * page);
+                return vertical(sign * page, extend);
+            }
+        }
+    }
+    if (event->matches(K::SelectAll)) return selectAll(), event->accept();
+    if (event->matches(K::Copy)) return copy(), event->accept();
+    if (readOnly_) {
+        // A read-only area moves and copies; anything else goes on to the window.
+        event->ignore();
+        return;
+    }
+    if (event->matches(K::Cut)) return cutToClipboard(), event->accept();
+    if (event->matches(K::Paste)) {
+        insertFromMimeData(QApplication::clipboard()->mimeData());
+        return event->accept();
+    }
+    if (event->matches(K::Undo)) return undo(), event->accept();
+    if (event->matches(K::Redo)) return redo(), event->accept();
+    if (event->matches(K::DeleteStartOfWord)) {
+        if (!hasSelection()) anchor_ = previousWord(caret_);
+        deleteSelection();
+        return event->accept();
+    }
+    if (event->matches(K::DeleteEndOfWord)) {
+        if (!hasSelection()) anchor_ = nextWord(caret_);
+        deleteSelection();
+        return event->accept();
+    }
+    if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+        if (hasSelection()) {
+            deleteSelection();
+        } else if (caret_ > 0) {
+            // One code point back, or the line break.
+            std::size_t from = caret_ - 1;
+            const std::size_t line = model_.lineOf(caret_);
+            if (caret_ == model_.lineStart(line) && line > 0)
+                from = shownEnd(model_, line - 1);
+            else if (from > 0 && isLow(model_.at(from)) && isHigh(model_.at(from - 1)))
+                --from;
+            edit(from, caret_, {}, text::EditKind::Deleting);
+        }
+        return event->accept();
+    }
+    if (event->matches(K::Delete)) {
+        if (hasSelection()) {
+            deleteSelection();
+        } else if (caret_ < model_.size()) {
+            std::size_t to = caret_ + 1;
+            const std::size_t line = model_.lineOf(caret_);
+            if (caret_ == shownEnd(model_, line))
+                to = model_.lineStart(line + 1);
+            else if (to < model_.size() && isLow(model_.at(to)) && isHigh(model_.at(caret_)))
+                ++to;
+            edit(caret_, to, {}, text::EditKind::Deleting);
+        }
+        return event->accept();
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Whatever the modifiers: a text area knows one line break.
+        if (typingRoom() >= 2) replaceSelection(text::CRLF, text::EditKind::Typing);
+        return event->accept();
+    }
+    const QString typed = event->text();
+    const bool control = (event->modifiers() & Qt::ControlModifier) && !(event->modifiers() & Qt::AltModifier);
+    if (!typed.isEmpty() && !control && std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint() || c.isSurrogate(); })) {
+        const std::u16string s = u16(typed);
+        if (s.size() <= typingRoom()) replaceSelection(s, text::EditKind::Typing);
+        return event->accept();
+    }
+    event->ignore();
+}
+
+void TextArea::inputMethodEvent(QInputMethodEvent* event) {
+    if (readOnly_) return event->ignore();
+    const std::u16string commit = u16(event->commitString());
+    if (!commit.empty() || event->replacementLength() > 0) {
+        std::size_t from = selectionStart(), to = selectionEnd();
+        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+            const std::ptrdiff_t start = std::ptrdiff_t(caret_) + event->replacementStart();
+            from = std::size_t(std::clamp<std::ptrdiff_t>(start, 0, std::ptrdiff_t(model_.size())));
+            to = std::min(model_.size(), from + std::size_t(std::max(0, event->replacementLength())));
+            anchor_ = from;
+            caret_ = to;
+        }
+        const std::size_t kept = model_.size() - (to - from);
+        const std::size_t room = typingLimit_ == 0 ? SIZE_MAX : kept >= typingLimit_ ? 0 : typingLimit_ - kept;
+        const std::u16string_view fits = std::u16string_view(commit).substr(0, fittingLength(commit, room));
+        if (!fits.empty() || from != to) edit(from, to, fits, text::EditKind::Typing);
+    }
+    preedit_ = event->preeditString();
+    preeditAttributes_ = event->attributes();
+    // The caret's line is laid out again with the preedit inside it.
+    lines_.erase(model_.lineOf(caret_));
+    viewport()->update();
+    event->accept();
+}
+
+QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // The input method sees a window of the caret's line, never the whole text.
+    const std::size_t line = model_.lineOf(caret_);
+    const std::size_t lineStart = model_.lineStart(line);
+    const std::size_t from = std::max(lineStart, caret_ > kSurrounding ? caret_ - kSurrounding : 0);
+    const std::size_t to = std::min(shownEnd(model_, line), caret_ + kSurrounding);
+    switch (query) {
+        case Qt::ImEnabled: return !readOnly_;
+        case Qt::ImCursorRectangle: return QRectF(caretRect().translated(viewport()->pos()));
+        case Qt::ImFont: return font();
+        case Qt::ImCursorPosition: return int(caret_ - from);
+        case Qt::ImAnchorPosition:
+            return int(std::clamp(anchor_, from, to) - from);
+        case Qt::ImSurroundingText: return QString::fromStdU16String(model_.substr(from, to - from));
+        case Qt::ImCurrentSelection: {
+            const std::size_t a = std::clamp(selectionStart(), from, to), b = std::clamp(selectionEnd(), from, to);
+            return QString::fromStdU16String(model_.substr(a, b - a));
+        }
+        case Qt::ImTextBeforeCursor: return QString::fromStdU16String(model_.substr(from, caret_ - from));
+        case Qt::ImTextAfterCursor: return QString::fromStdU16String(model_.substr(caret_, to - caret_));
+        case Qt::ImAbsolutePosition: return qlonglong(caret_);
+        case Qt::ImMaximumTextLength: return typingLimit_ == 0 ? QVariant() : QVariant(int(typingLimit_));
+        case Qt::ImHints: return int(Qt::ImhMultiLine);
+        default: return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void TextArea::mousePressEvent(QMouseEvent* event) {
+    const std::size_t at = positionAt(event->position().toPoint());
+    lastMouse_ = event->position().toPoint();
+    model_.closeUndoStep();
+    if (event->button() == Qt::LeftButton) {
+        const bool inside = hasSelection() && at >= selectionStart() && at < selectionEnd();
+        if (inside && !(event->modifiers() & Qt::ShiftModifier)) {
+            mayDrag_ = true;
+            pressPoint_ = event->position().toPoint();
+        } else {
+            selecting_ = true;
+            wordSelecting_ = false;
+            setCaret(at, event->modifiers() & Qt::ShiftModifier);
+        }
+    } else if (event->button() == Qt::RightButton) {
+        if (!(hasSelection() && at >= selectionStart() && at <= selectionEnd())) setCaret(at);
+    } else if (event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection() && !readOnly_) {
+        setCaret(at);
+        insertFromMimeData(QApplication::clipboard()->mimeData(QClipboard::Selection));
+    }
+    event->accept();
+}
+
+void TextArea::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    lastMouse_ = point;
+    if (mayDrag_ && (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+        mayDrag_ = false;
+        auto* drag = new QDrag(this);
+        drag->setMimeData(createMimeDataFromSelection());
+        const std::size_t from = selectionStart(), to = selectionEnd();
+        droppedHere_ = false;
+        const Qt::DropAction done = drag->exec(readOnly_ ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+        // Moved to another program: the text leaves this one.
+        if (done == Qt::MoveAction && !droppedHere_ && !readOnly_ && selectionStart() == from && selectionEnd() == to)
+            deleteSelection();
+        return;
+    }
+    if (!selecting_) return;
+    std::size_t at = positionAt(point);
+    if (wordSelecting_) {
+        const auto word = wordAt(at);
+        if (at < wordAnchor_.first) {
+            anchor_ = wordAnchor_.second;
+            at = word.first;
+        } else {
+            anchor_ = wordAnchor_.first;
+            at = std::max(word.second, wordAnchor_.second);
+        }
+    }
+    caret_ = snap(at);
+    caretChanged();
+    if (!viewport()->rect().contains(point)) {
+        if (!autoScroll_->isActive()) autoScroll_->start();
+        if (point.y() < 0) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        if (point.y() > viewport()->height()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    } else {
+        autoScroll_->stop();
+    }
+}
+
+void TextArea::mouseReleaseEvent(QMouseEvent* event) {
+    autoScroll_->stop();
+    if (mayDrag_) {
+        mayDrag_ = false;
+        setCaret(positionAt(event->position().toPoint()));
+    }
+    if (selecting_ && hasSelection() && QApplication::clipboard()->supportsSelection())
+        QApplication::clipboard()->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+    selecting_ = false;
+    wordSelecting_ = false;
+}
+
 void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
-    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        const auto word = wordAt(positionAt(event->position().toPoint()));
+        anchor_ = word.first;
+        caret_ = word.second;
+        wordAnchor_ = word;
+        selecting_ = true;
+        wordSelecting_ = true;
+        model_.closeUndoStep();
+        caretChanged();
+    }
     emit doubleClicked();
 }
 
+QMenu* TextArea::createContextMenu() {
+    auto* menu = new QMenu(this);
+    const auto add = [&](const char* text, QKeySequence::StandardKey key, bool enabled, auto slot) {
+        QString label = translated(text);
+        const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
+        if (!shortcut.isEmpty()) label += QLatin1Char('\t') + shortcut;
+        QAction* action = menu->addAction(label, this, slot);
+        action->setEnabled(enabled);
+        return action;
+    };
+    const bool editable = !readOnly_;
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    const bool canPaste = clip != nullptr && (clip->hasText() || clip->hasFormat(kExactTextFormat));
+    if (editable) {
+        add("&Undo", QKeySequence::Undo, model_.canUndo(), [this] { undo(); });
+        add("&Redo", QKeySequence::Redo, model_.canRedo(), [this] { redo(); });
+        menu->addSeparator();
+        add("Cu&t", QKeySequence::Cut, hasSelection(), [this] { cutToClipboard(); });
+    }
+    add("&Copy", QKeySequence::Copy, hasSelection(), [this] { copy(); });
+    if (editable) {
+        add("&Paste", QKeySequence::Paste, canPaste, [this] { pasteFromClipboard(); });
+        QAction* remove = menu->addAction(translated("Delete"), this, [this] { deleteSelection(); });
+        remove->setEnabled(hasSelection());
+    }
+    menu->addSeparator();
+    add("Select All", QKeySequence::SelectAll, !model_.empty(), [this] { selectAll(); });
+    return menu;
+}
+
+void TextArea::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+// --- Clipboard and drag and drop ----------------------------------------------------------
+
 QMimeData* TextArea::createMimeDataFromSelection() const {
-    if (view_ == View::Stale) return new QMimeData;  // a hidden area has nothing selected
-    const QTextCursor cursor = textCursor();
-    const std::size_t from = contentIndex(cursor.selectionStart());
-    const std::size_t to = contentIndex(cursor.selectionEnd());
     auto* data = new QMimeData;
-    data->setText(forClipboard(std::u16string_view(model_).substr(from, to - from)));
+    const std::u16string selected = selectedText();
+    data->setText(forClipboard(selected));
+    data->setData(QString::fromLatin1(kExactTextFormat),
+                  QByteArray(reinterpret_cast<const char*>(selected.data()), qsizetype(selected.size() * 2)));
     return data;
 }
 
+namespace {
+
+// The text a paste or a drop brings: exactly what this program put there, or another
+// program's text with its breaks rewritten as set text does.
+std::u16string textOf(const QMimeData* source) {
+    if (source == nullptr) return {};
+    if (source->hasFormat(QString::fromLatin1(TextArea::kExactTextFormat))) {
+        const QByteArray bytes = source->data(QString::fromLatin1(TextArea::kExactTextFormat));
+        std::u16string exact(std::size_t(bytes.size()) / 2, u'\0');
+        std::memcpy(exact.data(), bytes.constData(), exact.size() * 2);
+        std::replace(exact.begin(), exact.end(), text::NUL, text::kReplacement);
+        return exact;
+    }
+    if (!source->hasText()) return {};
+    return text::forSetText(source->text().toStdU16String());
+}
+
+}  // namespace
+
 void TextArea::insertFromMimeData(const QMimeData* source) {
-    if (source == nullptr || !source->hasText()) return;
-    ensureView();
-    std::u16string text = text::forSetText(source->text().toStdU16String());
+    const std::u16string text = textOf(source);
     if (text.empty()) return;
-    QTextCursor cursor = textCursor();
-    const std::size_t selected =
-        contentIndex(cursor.selectionEnd()) - contentIndex(cursor.selectionStart());
+    const std::size_t selected = selectionEnd() - selectionStart();
     if (model_.size() - selected + text.size() > kCapacity) {
         QApplication::beep();
         return;
     }
     // Under a typing limit the start of the text goes in, as much as could have been typed.
-    text.resize(fittingLength(text, typingRoom()));
-    if (text.empty()) return;
-    cursor.beginEditBlock();
-    cursor.insertText(projection(text));
-    cursor.endEditBlock();
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    replaceSelection(text, text::EditKind::Other);
 }
 
-void TextArea::keyPressEvent(QKeyEvent* event) {
-    emit keyDown();
-    // Moving about and copying work on the part already shown; anything else, an edit above
-    // all, needs the whole view.
-    if (!viewBuilt() && !movesOrCopies(event)) ensureView();
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    // A key that would type past the typing limit types nothing (Enter types a CR LF).
-    const QString typed = event->text();
-    const bool types = !typed.isEmpty() && typed.front().isPrint();
-    const std::size_t typedLength = enter ? 2 : types ? std::size_t(typed.size()) : 0;
-    if (typedLength > 0 && !isReadOnly() && typedLength > typingRoom()) return event->accept();
-    if (enter && (event->modifiers() & Qt::ShiftModifier)) {
-        // Shift+Enter would insert U+2028; a text area knows only one line break.
-        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
-                        event->text(), event->isAutoRepeat(), ushort(event->count()));
-        QPlainTextEdit::keyPressEvent(&plain);
-        event->setAccepted(plain.isAccepted());
-        return;
-    }
-    if (!isReadOnly() && deleteByKey(event)) return event->accept();
-    QPlainTextEdit::keyPressEvent(event);
+void TextArea::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (readOnly_ || data == nullptr || !(data->hasText() || data->hasFormat(QString::fromLatin1(kExactTextFormat))))
+        return event->ignore();
+    event->acceptProposedAction();
 }
 
-void TextArea::inputMethodEvent(QInputMethodEvent* event) {
-    ensureView();
-    const std::u16string commit = event->commitString().toStdU16String();
-    const std::size_t fits = fittingLength(commit, typingRoom());
-    if (fits < commit.size()) {
-        QInputMethodEvent cut(event->preeditString(), event->attributes());
-        cut.setCommitString(QString::fromStdU16String(commit.substr(0, fits)), event->replacementStart(),
-                            event->replacementLength());
-        QPlainTextEdit::inputMethodEvent(&cut);
-        return event->accept();
-    }
-    QPlainTextEdit::inputMethodEvent(event);
+void TextArea::dragMoveEvent(QDragMoveEvent* event) {
+    if (readOnly_) return event->ignore();
+    dropCaret_ = positionAt(event->position().toPoint());
+    viewport()->update();
+    // Inside its own selection a text goes nowhere.
+    if (event->source() == this && dropCaret_ >= selectionStart() && dropCaret_ <= selectionEnd())
+        return event->ignore();
+    event->acceptProposedAction();
 }
 
-std::size_t TextArea::typingRoom() const {
-    if (typingLimit_ == 0) return SIZE_MAX;
-    const QTextCursor cursor = textCursor();
-    const std::size_t kept = model_.size() - (contentIndex(cursor.selectionEnd()) - contentIndex(cursor.selectionStart()));
-    return kept >= typingLimit_ ? 0 : typingLimit_ - kept;
-}
-
-void TextArea::contextMenuEvent(QContextMenuEvent* event) {
-    ensureView();  // its commands act on the whole text
-    QPlainTextEdit::contextMenuEvent(event);
+void TextArea::dragLeaveEvent(QDragLeaveEvent*) {
+    dropCaret_ = SIZE_MAX;
+    viewport()->update();
 }
 
 void TextArea::dropEvent(QDropEvent* event) {
-    ensureView();
-    QPlainTextEdit::dropEvent(event);
-}
-
-bool TextArea::deleteByKey(const QKeyEvent* event) {
-    if (event->matches(QKeySequence::Cut)) {
-        cutToClipboard();
-        ensureCursorVisible();
-        return true;
+    const std::size_t at = positionAt(event->position().toPoint());
+    dropCaret_ = SIZE_MAX;
+    viewport()->update();
+    if (readOnly_) return event->ignore();
+    std::u16string text = textOf(event->mimeData());
+    if (text.empty()) return event->ignore();
+    std::size_t to = at;
+    const bool moving = event->source() == this && event->dropAction() == Qt::MoveAction;
+    if (moving) {
+        const std::size_t from = selectionStart(), end = selectionEnd();
+        if (at >= from && at <= end) return event->ignore();
+        edit(from, end, {}, text::EditKind::Other);
+        if (to > end) to -= end - from;
     }
-    QTextCursor cursor = textCursor();
-    const auto wordDelete = [&](QTextCursor::MoveOperation towards) {
-        if (!cursor.hasSelection()) cursor.movePosition(towards, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    };
-    // The edit block holds the repair that onContentsChange may add, and it must close before
-    // anything asks the layout where the caret is.
-    cursor.beginEditBlock();
-    if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        wordDelete(QTextCursor::PreviousWord);
-    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        wordDelete(QTextCursor::NextWord);
-    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
-        cursor.deletePreviousChar();
-    } else if (event->matches(QKeySequence::Delete)) {
-        cursor.deleteChar();
-    } else {
-        cursor.endEditBlock();
-        return false;
-    }
-    cursor.endEditBlock();
-    setTextCursor(cursor);
-    ensureCursorVisible();
-    return true;
+    caret_ = anchor_ = snap(to);
+    const std::size_t before = model_.size();
+    replaceSelection(text, text::EditKind::Other);
+    const std::size_t inserted = model_.size() - before;
+    anchor_ = to;
+    caret_ = snap(to + inserted);
+    caretChanged();
+    droppedHere_ = true;
+    event->acceptProposedAction();
+    setFocus(Qt::MouseFocusReason);
 }
 
 }  // namespace quillmark

@@ -1,33 +1,35 @@
-// A text area: the content as one authoritative string (the model), shown in a QPlainTextEdit
-// (the view).
+// A text area: the content in a TextModel (text_model.h) and a view of our own that lays out
+// and paints only the lines in sight.
 //
-// The model is shown through a projection (projection.h): each CR LF is a block break, a lone
-// CR or LF and the characters Qt would take for breaks show as placeholders, so that
-//     content index = view position + block number.
-// The view is never read with toPlainText(), and a raw CR, LF or U+2029 never goes into it.
-//
-// A text area that is not shown (a page not in front) keeps a program change in the model only
-// and builds its view when it is first shown: a large history or pad costs nothing at start.
-// A large view is built a piece at a time from the top, between the program's other events, so
-// the window never freezes while Qt lays out millions of lines: the first screen shows at once,
-// and anything that needs the whole view (an edit, a selection) finishes the building first.
-// Qt lays out a line whole, whatever its length (about a second per million characters, with
-// no event handled meanwhile): a view that starts with a line of a million characters or more
-// first paints a notice that says so, then lays the line out.
+// A line is laid out in chunks of a few hundred characters, each with its width once measured
+// (estimated before), so a line of ten million characters costs what its visible part costs:
+// painting, the caret, clicks and the selection all go through the same chunks and offsets.
+// A lone CR or LF is an ordinary character of its line, invisible and of no width.
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QInputMethodEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstddef>
-#include <stdexcept>
 #include <filesystem>
 #include <functional>
+#include <list>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "storage/codec.h"
-#include "textarea/projection.h"
+#include "textarea/text_model.h"
+
+class QMenu;
+class QMimeData;
+class QTextLayout;
 
 namespace quillmark {
 
@@ -39,30 +41,31 @@ public:
 
 // A change of a text area's text: `removed` characters at `position` replaced by `inserted`, or,
 // when `whole`, the whole text replaced by it.
-struct TextChange {
-    std::size_t position = 0;
-    std::size_t removed = 0;
-    std::u16string_view inserted;
-    bool whole = false;
-};
+using TextChange = text::ModelChange;
 
-class TextArea : public QPlainTextEdit {
+class TextArea : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    // Told of every change of the text, by the user or the program, with the text after it.
-    using ChangeListener = std::function<void(const TextChange&, const std::u16string& after)>;
+    // Told of every change of the text, by the user or the program, with the area after it.
+    using ChangeListener = std::function<void(const TextChange&, const TextArea& after)>;
 
     // The most characters a text area holds; set text and load beyond it fail with "Text
     // exceeds memo capacity", and a paste beyond it is refused.
     static constexpr std::size_t kCapacity = std::size_t{64} * 1024 * 1024;
     // The most bytes a file can have and still decode to kCapacity characters (UTF-8, 3 each).
     static constexpr std::size_t kMaxFileBytes = 3 * kCapacity + 3;
+    // The private clipboard format that carries a text exactly, lone CRs included.
+    static const char* const kExactTextFormat;
 
     explicit TextArea(QWidget* parent = nullptr);
+    ~TextArea() override;
 
     // The operations every command is written in.
-    const std::u16string& text() const { return model_; }
+    // The whole text in one piece; for commands on the whole text (see TextModel::contiguous).
+    std::u16string_view text() const { return model_.contiguous(); }
+    std::size_t size() const { return model_.size(); }
+    const text::TextModel& model() const { return model_; }
     void setText(std::u16string text);
     // Puts back a text this area held before, exactly as it was (setText would rewrite its
     // breaks); outside the user's undo, like setText.
@@ -71,9 +74,14 @@ public:
     void appendLinesOf(const TextArea& other);
     void cutToClipboard();
     void pasteFromClipboard();
-    std::size_t selectionStart() const;
-    std::size_t lineOfChar(std::size_t index) const;
+    std::size_t selectionStart() const { return std::min(caret_, anchor_); }
+    std::size_t selectionEnd() const { return std::max(caret_, anchor_); }
+    bool hasSelection() const { return caret_ != anchor_; }
+    std::u16string selectedText() const;
+    std::size_t caret() const { return caret_; }
+    std::size_t lineOfChar(std::size_t index) const { return model_.lineOf(index); }
     std::size_t startOfLine(std::size_t line) const;
+    std::size_t lineCount() const { return model_.lineCount(); }
     // Whether the text is all the file holds (see storage::decodeTextChecked).
     bool loadFromFile(const std::filesystem::path& path);
     // The same for a file already read (ahead, on another thread).
@@ -81,6 +89,18 @@ public:
     void saveToFile(const std::filesystem::path& path) const;
     void selectAll();
     void copy();
+    void undo();
+    void redo();
+    bool isUndoAvailable() const { return model_.canUndo(); }
+    bool isRedoAvailable() const { return model_.canRedo(); }
+
+    // Selects [start, start + length), the caret at its end; an index inside a line break
+    // snaps to the start of the next line.
+    void setSelection(std::size_t start, std::size_t length);
+    // The caret to `position` (snapped the same way), the selection kept from its anchor when
+    // `extend`.
+    void setCaret(std::size_t position, bool extend = false);
+    void moveCaretToEnd() { setCaret(model_.size()); }
 
     // The most characters the user's own input (keys, paste, drop, input method) can bring the
     // text to; the program's operations are not limited by it. 0: only kCapacity.
@@ -94,23 +114,26 @@ public:
     const QString& lockReason() const { return lockReason_; }
     // Throws LockedAreaError when locked.
     void refuseIfLocked() const;
-    // Hides QPlainTextEdit::setReadOnly: a locked area stays read-only.
+    // A read-only area still moves its caret, selects and copies; a locked one stays read-only.
     void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return readOnly_; }
+    void setPlaceholderText(const QString& text);
+    QString placeholderText() const { return placeholder_; }
+    // Lines wrap at the area's width (for the small boxes of the settings).
+    void setWrapping(bool wrap);
+    bool wrapping() const { return wrap_; }
 
     void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
 
-    // Whether the view shows the whole model; false while a hidden area waits to be shown and
-    // while a large view is being built.
-    bool viewBuilt() const { return view_ == View::Built; }
+    // Where the caret is drawn, in the viewport's coordinates.
+    QRect caretRect() const;
+    // The text position under a point of the viewport.
+    std::size_t positionAt(QPoint point) const;
+    // The first line in view.
+    std::size_t firstVisibleLine() const;
 
-    // Content indexes <-> view positions. An index between the CR and the LF of a break snaps
-    // to the start of the next line.
-    void setSelection(std::size_t start, std::size_t length);
-    int viewPosition(std::size_t index) const;
-    std::size_t contentIndex(int viewPosition) const;
-
-    // What the view shows for a content.
-    static QString projection(std::u16string_view content);
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    QSize sizeHint() const override;
 
 signals:
     // The area received the keyboard focus.
@@ -119,94 +142,159 @@ signals:
     void doubleClicked();
     // A key went down in the area; sent before the key acts.
     void keyDown();
+    // The caret or the selection moved.
+    void caretMoved();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    QMimeData* createMimeDataFromSelection() const override;
-    void insertFromMimeData(const QMimeData* source) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void timerEvent(QTimerEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const;
+    void insertFromMimeData(const QMimeData* source);
 
 private:
-    // What the view shows of the model.
-    enum class View {
-        Stale,     // nothing: the view is built when the area is shown
-        Notice,    // nothing yet: a notice of the long line the model starts with is painted,
-                   // and the building starts once that paint is done
-        Building,  // the model up to shown_, which ends right after a CR LF; the rest follows
-                   // piece by piece between the program's events
-        Built,     // the whole model: shown_ == model_.size()
+    // A piece of a line laid out on its own: [start, start + length) of the line.
+    struct Chunk {
+        std::uint32_t start = 0;
+        std::uint32_t length = 0;
+        float width = -1;  // below 0 until measured
+    };
+    // What the view knows of one line: its chunks, their widths and running sums, and the
+    // layouts of the chunks drawn lately.
+    struct LineView {
+        std::size_t line = 0;
+        std::size_t start = 0;   // in the text
+        std::size_t length = 0;  // without the break
+        std::vector<Chunk> chunks;
+        std::vector<double> sums;  // x where each chunk starts, and the line's width last
+        bool sumsDirty = true;
+        double measuredWidth = 0;       // of the chunks measured
+        std::size_t measuredChars = 0;  // and their characters
+        double perCharacter = -1;       // the width guessed per character of a chunk not measured
+        std::unordered_map<std::size_t, std::unique_ptr<QTextLayout>> layouts;  // by chunk
+        // Wrapping: one layout of the whole line, its rows.
+        std::unique_ptr<QTextLayout> wrapped;
+        std::uint64_t used = 0;
+    };
+    // A row on screen: a line, or with wrapping one of its rows.
+    struct Row {
+        std::size_t line = 0;
+        int sub = 0;  // the row within the line (wrapping)
     };
 
-    // Keeps the model equal to what the user did in the view.
-    void onContentsChange(int position, int removed, int added);
-    // Puts the projection back where the view drifted from it (a lone CR and a lone LF that
-    // became neighbours are a line break), as part of the user's edit for undo.
-    void canonicalize(int from, int to);
-    // A change of the view that the model cannot follow: a fault. Logged, and the model is read
-    // back from the view (an assertion in a debug build).
-    void repairModel(const char* why);
-    // Shows model_ again from `from` on, after a program change grew it there.
-    void showAppended(std::size_t from);
-    void replaceAll(std::u16string content);
-    // setText for a text with nothing to rewrite.
+    // The model's change, seen by the view and passed on.
+    void onModelChange(const TextChange& change);
+    // The user's edit of [from, to) into `text`, within the typing limit, one step for undo.
+    bool edit(std::size_t from, std::size_t to, std::u16string_view text, text::EditKind kind);
+    void replaceSelection(std::u16string_view text, text::EditKind kind);
+    void checkCapacity(std::size_t size) const;
     void setRewrittenText(std::u16string text);
-    // Makes the view show the whole model now: builds it if a change was kept from it while
-    // hidden, and finishes a building under way.
-    void ensureView();
-    // Shows the start of the model now and the rest piece by piece (all at once when small).
-    void beginView();
-    void buildMore();
-    // Shows model_ up to `end` like showUpTo, with the wait cursor when that is a long line.
-    void showPiece(std::size_t end);
-    // Shows model_ up to `end` (the end of a line) after what the view shows already.
-    void showUpTo(std::size_t end);
-    void finishBuilding();
-    // Where a piece of the view that starts at `from` and holds about `size` characters ends.
-    std::size_t pieceEnd(std::size_t from, std::size_t size) const;
-    void showWholeModel();
-    void finishProgramChange();
-    // The view shows model_ up to `end`: Built or Building.
-    void setShown(std::size_t end);
-    // How many characters the user may still put in place of the selection, under the typing
-    // limit (SIZE_MAX without one).
+    void programTextChanged();
     std::size_t typingRoom() const;
-    // Backspace, Delete, the word deletes and cut, done here so that a deletion and the repair
-    // it may need are one step for undo. False when the key is none of these.
-    bool deleteByKey(const QKeyEvent* event);
 
-    int blockAt(int viewPosition) const;
-    projection::Block block(int number) const;
-    // The block whose content start is the last at or before `index`.
-    int blockOfIndex(std::size_t index) const;
-    std::size_t blockStartIndex(int block) const;
-    QString viewText(int from, int to) const;
+    // Positions.
+    std::size_t snap(std::size_t position) const;
+    std::size_t nextPosition(std::size_t position) const;      // one character (grapheme) on
+    std::size_t previousPosition(std::size_t position) const;  // one back
+    std::size_t nextWord(std::size_t position) const;
+    std::size_t previousWord(std::size_t position) const;
+    std::pair<std::size_t, std::size_t> wordAt(std::size_t position) const;
 
-    // The view's own text API would lose what the projection encodes.
-    using QPlainTextEdit::setPlainText;
-    using QPlainTextEdit::toPlainText;
-    using QPlainTextEdit::appendPlainText;
-    using QPlainTextEdit::insertPlainText;
+    // Layout.
+    LineView& lineView(std::size_t line) const;
+    void splitIntoChunks(LineView& view) const;
+    QTextLayout& chunkLayout(LineView& view, std::size_t chunk) const;
+    QString displayText(std::size_t from, std::size_t length) const;
+    void updateSums(LineView& view) const;
+    std::size_t chunkAt(const LineView& view, std::size_t offset) const;
+    std::size_t chunkAtX(LineView& view, double x) const;
+    double xOf(std::size_t position) const;               // in the line, from its start
+    std::size_t positionAtX(std::size_t line, double x) const;
+    void forgetLayouts();
+    void trimCache() const;
+    QTextLayout& wrappedLayout(LineView& view) const;
 
-    std::u16string model_;  // the content; never holds U+0000
-    int blocks_ = 1;        // the view's block count as of the last synchronised change
-    bool programChange_ = false;  // the view is being changed to match the model
-    View view_ = View::Built;     // an empty model in an empty view
-    std::size_t pendingCaret_ = 0;  // where the caret goes when the view is built
-    // How much of the model the view shows, from the start (0 while Stale or Notice).
-    std::size_t shown_ = 0;
+    // Rows.
+    std::size_t rowCount() const;
+    Row rowAt(std::size_t index) const;
+    std::size_t rowIndex(Row row) const;
+    Row rowOf(std::size_t position) const;
+    void rebuildRows();
+    std::size_t rowStart(Row row) const;
+    std::size_t rowEnd(Row row) const;
+    double xInRow(Row row, std::size_t position) const;
+    std::size_t positionInRow(Row row, double x) const;
+
+    // Scrolling and painting.
+    double lineHeight() const { return lineHeight_; }
+    int visibleRows() const;
+    void updateScrollBars();
+    void ensureCaretVisible();
+    void caretChanged(bool keepDesiredX = false);
+    void restartBlink();
+    void paintRow(QPainter& painter, Row row, double y, const QRect& clip);
+    double textWidthEstimate() const;
+    void updateFontMetrics();
+
+    // The context menu's actions.
+    QMenu* createContextMenu();
+    void deleteSelection();
+
+    mutable text::TextModel model_;
+    std::size_t caret_ = 0;
+    std::size_t anchor_ = 0;
+    double desiredX_ = -1;  // Up and Down keep the caret's x
+    bool readOnly_ = false;
+    bool wrap_ = false;
+    QString placeholder_;
     std::size_t typingLimit_ = 0;
-    QTimer* builder_ = nullptr;  // builds the next piece once pending events are handled
-    QString lockReason_;         // empty unless locked
+    QString lockReason_;
     ChangeListener listener_;
-    void changed(const TextChange& change) const {
-        if (listener_) listener_(change, model_);
-    }
+
+    double lineHeight_ = 16;
+    double ascent_ = 12;
+    double averageWidth_ = 7;
+    double measuredWidest_ = 0;  // the widest line measured so far
+    static constexpr int kMargin = 4;
+
+    mutable std::unordered_map<std::size_t, std::unique_ptr<LineView>> lines_;
+    mutable std::uint64_t useCount_ = 0;
+    std::vector<Row> rows_;  // wrapping only
+    std::size_t knownLines_ = 1;  // the line count the view last saw
+
+    bool caretShown_ = true;
+    QBasicTimer blink_;
+    QString preedit_;
+    QList<QInputMethodEvent::Attribute> preeditAttributes_;
+
+    // Mouse.
+    bool selecting_ = false;
+    bool wordSelecting_ = false;
+    std::pair<std::size_t, std::size_t> wordAnchor_{0, 0};
+    bool mayDrag_ = false;
+    QPoint pressPoint_;
+    QTimer* autoScroll_ = nullptr;
+    QPoint lastMouse_;
+    std::size_t dropCaret_ = SIZE_MAX;
+    bool droppedHere_ = false;
+
+    friend class TextAreaAccessible;
 };
 
 }  // namespace quillmark

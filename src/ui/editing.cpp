@@ -58,12 +58,12 @@ void TForm1::copiarClick() {
     if (area->text().empty()) return message(QStringLiteral("Não há texto para copiar!"));
     area->selectAll();
     area->copy();
-    area->moveCursor(QTextCursor::End);
+    area->moveCaretToEnd();
 }
 
 void TForm1::divideClick() {
     TextArea* area = target();
-    const std::u16string& divider = texto_divisor->text();
+    const std::u16string_view divider = texto_divisor->text();
     area->appendLine(divider.empty() ? kDefaultDivider : divider);
     area->appendLine(kDividerEnd);
 }
@@ -83,7 +83,7 @@ void TForm1::salvarClick() {
         reportErrors(report);
         return;
     }
-    const std::u16string& path = caminho_salvar->text();
+    const std::u16string path(caminho_salvar->text());
     if (!path.empty()) {
         Memo1->saveToFile(std::filesystem::path(path));
         message(QStringLiteral("Arquivo salvo em ") + QString::fromStdU16String(path));

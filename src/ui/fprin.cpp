@@ -183,7 +183,7 @@ void TForm1::createSettingsPanel() {
     pathLabel->setFont(msSansSerif(11, true));
 
     caminho_salvar = makeArea(p, "caminho_salvar", {7, 103, 331, 21}, 11, ScrollBars::None);
-    caminho_salvar->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    caminho_salvar->setWrapping(true);
     caminho_salvar->setReadOnly(true);
     abrir_caminho = makeButton(p, "abrir_caminho", {335, 103, 24, 22}, QStringLiteral("Escolher o arquivo"),
                                "pasta", 16);
@@ -194,7 +194,7 @@ void TForm1::createSettingsPanel() {
     dividerLabel->setText(QStringLiteral("Separador de texto:"));
     dividerLabel->setFont(msSansSerif(11, true));
     texto_divisor = makeArea(p, "texto_divisor", {7, 148, 352, 21}, 11, ScrollBars::None);
-    texto_divisor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    texto_divisor->setWrapping(true);
     texto_divisor->setTypingLimit(80);  // a divider loaded from its file may be longer
 
     auto* cursorGroup = make<QGroupBox>(p, "GroupBox3", {8, 179, 168, 93});

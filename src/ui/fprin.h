@@ -35,7 +35,6 @@ class Clock;
 class Dialogs;
 struct HoverState;
 class TextArea;
-struct TextChange;
 
 // What the window uses from outside, with the real ones as defaults.
 struct Collaborators {

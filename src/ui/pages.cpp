@@ -45,7 +45,7 @@ bool TForm1::editorInFront() const { return editorOpen() && PageControl1->curren
 void TForm1::writeBack() {
     // The editor is read-only on a locked note, so there is nothing to take back; and leaving
     // must never fail on it.
-    if (!nota_maximizada->locked()) nota_maximizada->setText(anotacao_max->text());
+    if (!nota_maximizada->locked()) nota_maximizada->setText(std::u16string(anotacao_max->text()));
 }
 
 void TForm1::closeEditor() {

@@ -44,14 +44,15 @@ struct TForm1::Recovery {
 void TForm1::startJournals() {
     for (TextArea* changing : {Memo1, anotacao[1], anotacao[2], anotacao[3], anotacao[4], anotacao[5], anotacao[6],
                                anotacao[7], anotacao[8], historico, anotacao_max}) {
-        changing->setChangeListener([this, changing](const TextChange& change, const std::u16string& after) {
+        changing->setChangeListener([this, changing](const TextChange& change, const TextArea& after) {
             sessionEnded_ = false;  // typed after the session-end save: a later close is an ordinary one
             const int id = journalOf(changing);
             if (id < 0) return;
             if (change.whole)
-                journals_->replaced(id, after);
+                journals_->replaced(id, change.inserted);
             else
-                journals_->change(id, change.position, change.removed, change.inserted, after);
+                journals_->change(id, change.position, change.removed, change.inserted, after.size(),
+                                  [&after] { return after.text(); });
         });
     }
     // Only the program that holds the folder's lock may read or write its journals.
@@ -121,7 +122,8 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
                                   .arg(journalName, QString::fromStdString(storage::trimReason(error.what())), *aside);
         return !inPlace;
     }
-    const journal::Replay replayed = journal::replay(bytes, target->locked() ? nullptr : &target->text());
+    const std::u16string_view current = target->text();
+    const journal::Replay replayed = journal::replay(bytes, target->locked() ? nullptr : &current);
     if (replayed.header != journal::Replay::Header::Valid) {
         if (const auto aside = keepAside())
             recovery.notes << QStringLiteral("O arquivo de recuperação \"%1\" está danificado e não pôde ser usado. "

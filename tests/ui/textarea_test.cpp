@@ -1,19 +1,18 @@
 // TextArea: each operation's effect on the content, the view and the clipboard, driven through
-// the operations themselves and through real key events.
+// the operations themselves and through real key, mouse and input method events.
 #include <QApplication>
 #include <QClipboard>
-#include <QRegularExpression>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 
 #include "reference.h"
 #include "storage/errors.h"
@@ -41,10 +40,42 @@ protected:
     }
 };
 
+// Handles every pending event, the paints a change asked for and what they post in turn.
+void handlePendingEvents() {
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+}
+
 std::string bytesOf(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+QByteArray utf16Bytes(std::u16string_view s) {
+    return QByteArray(reinterpret_cast<const char*>(s.data()), qsizetype(s.size() * 2));
+}
+
+// The exact text this program put on the clipboard, in its private format.
+QByteArray exactOnClipboard() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data == nullptr ? QByteArray() : data->data(QString::fromLatin1(TextArea::kExactTextFormat));
+}
+
+// One line of letters without spaces, so that its chunks are cut exactly every 256 characters
+// (no letter pair of the cycle is a ligature).
+std::u16string letters(std::size_t length) {
+    std::u16string line(length, u'a');
+    for (std::size_t i = 0; i < length; ++i) line[i] = char16_t(u'a' + i % 26);
+    return line;
+}
+
+// The lengths of the long lines of the view tests, laid out in chunks of about 256: one measured
+// whole when first laid out, and one measured only where it is seen.
+constexpr std::size_t kLongLine = 5000;
+constexpr std::size_t kVeryLongLine = 40000;
+
+// A surrogate pair, U+1D400.
+constexpr char16_t kHigh = 0xD835;
+constexpr char16_t kLow = 0xDC00;
 
 }  // namespace
 
@@ -54,20 +85,28 @@ class TextAreaTest : public QObject {
 private:
     std::unique_ptr<TextArea> area;
 
-    void checkViewShowsModel() {
-        QCOMPARE(area->document()->toRawText(), reference::projection(area->text()));
+    // The model's own invariants, and the lines the area reports, as the text rules cut them.
+    void checkLines() {
+        try {
+            area->model().check();
+        } catch (const std::logic_error& e) {
+            QFAIL(e.what());
+        }
+        const std::u16string content(area->text());
+        const auto lines = quillmark::text::lines(content);
+        QCOMPARE(area->lineCount(), lines.size());
+        for (std::size_t n = 0; n < lines.size(); ++n) QCOMPARE(area->startOfLine(n), lines[n].start);
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(area.get(), Qt::Key(key), modifiers);
     }
-    std::size_t selectedLength() const {
-        const QTextCursor c = area->textCursor();
-        return area->contentIndex(c.selectionEnd()) - area->contentIndex(c.selectionStart());
-    }
+    std::size_t selectedLength() const { return area->selectionEnd() - area->selectionStart(); }
+    // The caret's x in the line, whatever the horizontal scrolling.
+    int caretX() const { return area->caretRect().x() + area->horizontalScrollBar()->value(); }
+    bool caretInSight() const { return area->viewport()->rect().contains(area->caretRect().center()); }
 
 private slots:
     void init() {
-        QTest::failOnWarning(QRegularExpression("read back from the view"));  // the repair of a fault
         area = std::make_unique<TextArea>();
         area->resize(400, 200);
         area->show();
@@ -91,9 +130,9 @@ private slots:
         QFETCH(QString, content);
         area->setText(input.toStdU16String());
         QCOMPARE(q(area->text()), content);
-        checkViewShowsModel();
-        QCOMPARE(area->textCursor().position(), 0);
-        QVERIFY(!area->textCursor().hasSelection());
+        checkLines();
+        QCOMPARE(area->caret(), std::size_t(0));
+        QVERIFY(!area->hasSelection());
     }
 
     void setTextWithTheSameContentChangesNothing() {
@@ -108,12 +147,12 @@ private slots:
         std::u16string many;
         for (int i = 0; i < 500; ++i) many += u"line\r\n";
         area->setText(many);
-        area->moveCursor(QTextCursor::End);
-        area->ensureCursorVisible();
+        area->moveCaretToEnd();
         QVERIFY(area->verticalScrollBar()->value() > 0);
         area->setText(many + u"more");
         QCOMPARE(area->verticalScrollBar()->value(), 0);
-        QCOMPARE(area->textCursor().position(), 0);
+        QCOMPARE(area->firstVisibleLine(), std::size_t(0));
+        QCOMPARE(area->caret(), std::size_t(0));
     }
 
     void appendLine_data() {
@@ -134,36 +173,37 @@ private slots:
         area->setText(content.toStdU16String());
         area->appendLine(line.toStdU16String());
         QCOMPARE(q(area->text()), expected);
-        checkViewShowsModel();
-        QCOMPARE(area->selectionStart(), area->text().size());
-        QVERIFY(!area->textCursor().hasSelection());
+        checkLines();
+        QCOMPARE(area->caret(), area->size());
+        QVERIFY(!area->hasSelection());
     }
 
     void appendingAfterALoneCrKeepsItInItsLine() {
-        area->appendLine(u"a\r");       // "a" CR, CR LF
+        area->appendLine(u"a\r");  // "a" CR, CR LF
         area->appendLine(u"b");
         QCOMPARE(q(area->text()), q(u"a\r\r\nb\r\n"));
-        checkViewShowsModel();
-        QCOMPARE(area->document()->blockCount(), 3);
+        checkLines();
+        QCOMPARE(area->lineCount(), std::size_t(3));
+        QCOMPARE(area->lineOfChar(1), std::size_t(0));
     }
 
     void appendLinesOfAppendsEachLineAndRedrawsOnce() {
         TextArea other;
         other.setText(u"a\r\n\r\nb\r\nc");
         area->setText(u"h");
-        QTest::qWait(50);
+        handlePendingEvents();
         PaintCounter counter(area->viewport());
         area->appendLinesOf(other);
         QCOMPARE(q(area->text()), q(u"h\r\na\r\nb\r\nc\r\n"));
-        QTest::qWait(50);
+        handlePendingEvents();
         QCOMPARE(counter.paints, 1);
-        checkViewShowsModel();
+        checkLines();
     }
 
     void readOnlyStopsOnlyTheUser() {
         area->setText(u"abc");
         area->setReadOnly(true);
-        area->moveCursor(QTextCursor::End);
+        area->moveCaretToEnd();
         QTest::keyClicks(area.get(), "xyz");
         press(Qt::Key_Backspace);
         area->selectAll();
@@ -171,7 +211,7 @@ private slots:
         press(Qt::Key_Delete);
         QCOMPARE(q(area->text()), QString("abc"));
         area->appendLine(u"line");
-        area->setText(area->text() + u"!");
+        area->setText(std::u16string(area->text()) + u"!");
         QCOMPARE(q(area->text()), q(u"abc\r\nline!"));
         area->selectAll();
         area->cutToClipboard();
@@ -180,15 +220,69 @@ private slots:
         QCOMPARE(q(area->text()), q(u"abc\r\nline!"));
     }
 
+    // A read-only area moves, selects and copies like any other; nothing the user types lands.
+    void readOnlyAreaMovesSelectsAndCopies_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("start");  // of the selection after the key
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("caret");
+        const int shift = int(Qt::ShiftModifier);
+        QTest::newRow("right") << int(Qt::Key_Right) << 0 << 2 << 2 << 2;
+        QTest::newRow("left") << int(Qt::Key_Left) << 0 << 0 << 0 << 0;
+        QTest::newRow("shiftRight") << int(Qt::Key_Right) << shift << 1 << 2 << 2;
+        QTest::newRow("shiftEnd") << int(Qt::Key_End) << shift << 1 << 3 << 3;
+        QTest::newRow("shiftDown") << int(Qt::Key_Down) << shift << 1 << 6 << 6;
+        QTest::newRow("ctrlShiftEnd") << int(Qt::Key_End) << (shift | int(Qt::ControlModifier)) << 1 << 8 << 8;
+    }
+    void readOnlyAreaMovesSelectsAndCopies() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(int, caret);
+        const std::u16string content = u"abc\r\ndef";
+        area->setText(content);
+        area->setReadOnly(true);
+        area->setCaret(1);
+        QApplication::clipboard()->setText("before");
+        press(key, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(area->selectionStart(), std::size_t(start));
+        QCOMPARE(area->selectionEnd(), std::size_t(end));
+        QCOMPARE(area->caret(), std::size_t(caret));
+
+        press(Qt::Key_C, Qt::ControlModifier);
+        const std::u16string selected = content.substr(std::size_t(start), std::size_t(end - start));
+        QCOMPARE(q(area->selectedText()), q(selected));
+        if (selected.empty()) {
+            QCOMPARE(QApplication::clipboard()->text(), QString("before"));
+        } else {
+            QCOMPARE(QApplication::clipboard()->text(), reference::clipboardText(selected));
+            QCOMPARE(exactOnClipboard(), utf16Bytes(selected));
+        }
+
+        QTest::keyClicks(area.get(), "x");
+        press(Qt::Key_Return);
+        press(Qt::Key_Backspace);
+        press(Qt::Key_Delete);
+        press(Qt::Key_X, Qt::ControlModifier);
+        press(Qt::Key_V, Qt::ControlModifier);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(q(area->text()), q(content));
+        QCOMPARE(area->selectionStart(), std::size_t(start));
+        QCOMPARE(area->selectionEnd(), std::size_t(end));
+    }
+
     void userEditsAreUndone() {
         QTest::keyClicks(area.get(), "ab");
         press(Qt::Key_Return);
         QCOMPARE(q(area->text()), q(u"ab\r\n"));
         press(Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(area->text().size() < 4);
-        while (area->document()->isUndoAvailable()) press(Qt::Key_Z, Qt::ControlModifier);
+        for (int i = 0; i < 4 && area->isUndoAvailable(); ++i) press(Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!area->isUndoAvailable());
         QCOMPARE(q(area->text()), QString());
-        checkViewShowsModel();
+        checkLines();
     }
 
     void programChangesAreNotUndone() {
@@ -199,20 +293,27 @@ private slots:
         area->setText(u"new");
         press(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(q(area->text()), QString("new"));
-        QVERIFY(!area->document()->isUndoAvailable());
+        QVERIFY(!area->isUndoAvailable());
     }
 
-    void loneCrIsInvisible() {
+    // A lone CR or LF takes no room in its line, yet the caret steps over it like any
+    // character.
+    void loneCrAndLfTakeNoRoomInTheirLine() {
         area->setText(u"ab");
-        const QTextLayout* plain = area->document()->firstBlock().layout();
-        const qreal width = plain->lineAt(0).naturalTextWidth();
-        const qreal height = plain->lineAt(0).height();
+        area->moveCaretToEnd();
+        const QRect plainEnd = area->caretRect();
         area->setText(u"");
-        area->appendLine(u"a\rb\n");
-        const QTextLayout* marked = area->document()->firstBlock().layout();
-        QCOMPARE(marked->lineCount(), 1);
-        QCOMPARE(marked->lineAt(0).naturalTextWidth(), width);
-        QCOMPARE(marked->lineAt(0).height(), height);
+        area->appendLine(u"a\rb\n");  // a CR b LF, CR LF
+        QCOMPARE(area->lineCount(), std::size_t(2));
+        area->setCaret(0);
+        for (std::size_t i = 1; i <= 4; ++i) {
+            press(Qt::Key_Right);
+            QCOMPARE(area->caret(), i);
+        }
+        QCOMPARE(area->caretRect(), plainEnd);  // the same row, the same x as after "ab"
+        press(Qt::Key_Right);
+        QCOMPARE(area->caret(), std::size_t(6));  // over the break, onto the next line
+        QVERIFY(area->caretRect().y() > plainEnd.y());
     }
 
     void deletingBetweenALoneCrAndALoneLfMakesABreak_data() {
@@ -228,13 +329,38 @@ private slots:
         area->setSelection(std::size_t(caret), 0);
         press(key);
         QCOMPARE(q(area->text()), q(u"\r\n\r\n"));
-        checkViewShowsModel();
+        checkLines();
+        QCOMPARE(area->lineCount(), std::size_t(3));
         press(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(q(area->text()), q(u"\rb\n\r\n"));
-        checkViewShowsModel();
+        checkLines();
+        QCOMPARE(area->lineCount(), std::size_t(2));
         press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(q(area->text()), q(u"\r\n\r\n"));
-        checkViewShowsModel();
+        checkLines();
+    }
+
+    // Lines an undo or a redo brings back can be scrolled to, and the caret is in sight.
+    void undoAndRedoKeepTheCaretInSight() {
+        const std::u16string first(200, u'x');
+        std::u16string content = first;
+        for (int i = 0; i < 30; ++i) content += u"\r\nline";
+        area->setText(content);
+        area->setCaret(first.size());
+        press(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        press(Qt::Key_Delete);
+        QCOMPARE(q(area->text()), q(first));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(q(area->text()), q(content));
+        QCOMPARE(area->caret(), area->size());
+        QVERIFY(caretInSight());
+        press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(q(area->text()), q(first));
+        QVERIFY(caretInSight());
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(caretInSight());
+        press(Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(caretInSight());
     }
 
     void wordDeletesAreUndoneInOneStep() {
@@ -246,7 +372,7 @@ private slots:
         QCOMPARE(q(area->text()), QString());
         press(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(q(area->text()), QString("one "));
-        checkViewShowsModel();
+        checkLines();
     }
 
     void deletingASelectionBetweenLoneBreaksMakesABreak() {
@@ -254,8 +380,8 @@ private slots:
         area->setSelection(2, 3);
         press(Qt::Key_Delete);
         QCOMPARE(q(area->text()), q(u"x\r\ny\r\n"));
-        checkViewShowsModel();
-        QCOMPARE(area->document()->blockCount(), 3);
+        checkLines();
+        QCOMPARE(area->lineCount(), std::size_t(3));
     }
 
     void pasteTurnsClipboardBreaksIntoCrLf() {
@@ -264,12 +390,66 @@ private slots:
         area->setSelection(1, 0);
         area->pasteFromClipboard();
         QCOMPARE(q(area->text()), q(u"[x\r\ny\r\nz\r\nw]"));
-        checkViewShowsModel();
+        checkLines();
         area->setSelection(0, 1);
         QApplication::clipboard()->setText("\r");
         press(Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(q(area->text()), q(u"\r\nx\r\ny\r\nz\r\nw]"));
-        checkViewShowsModel();
+        checkLines();
+    }
+
+    // Another program's text keeps every character but its line breaks as it is.
+    void pasteOfAnotherProgramsTextKeepsItsCharacters_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("placeholderCharacters") << q(u"a\uFFF0b\uFFF1c") << q(u"a\uFFF0b\uFFF1c");
+        QTest::newRow("breakLikeCharacters") << q(u"\u2028\u2029\uFDD0\uFDD1") << q(u"\u2028\u2029\uFDD0\uFDD1");
+        QTest::newRow("surrogatePair") << q(u"\U0001F600") << q(u"\U0001F600");
+        QTest::newRow("nulBecomesReplacement") << "a" + QString(QChar(0)) + "b" << q(u"a\uFFFDb");
+    }
+    void pasteOfAnotherProgramsTextKeepsItsCharacters() {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, pasted);
+        area->setText(u"[]");
+        area->setCaret(1);
+        QApplication::clipboard()->setText(clipboard);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(q(area->text()), "[" + pasted + "]");
+        QCOMPARE(area->caret(), std::size_t(1 + pasted.size()));
+        checkLines();
+    }
+
+    // What this program cut comes back exactly, lone CRs and all.
+    void cutThenPasteGivesBackTheExactText_data() {
+        QTest::addColumn<QString>("exact");
+        QTest::newRow("divider") << QString(10, '-') + q(u"\r\n\r\r\n");
+        QTest::newRow("placeholderCharacters") << q(u"a\uFFF0b\uFFF1c");
+        QTest::newRow("loneCrAndLf") << q(u"x\ry\nz\r");
+        QTest::newRow("surrogatePairAndBreakLikes") << q(u"\U0001F600\u2028\u2029");
+    }
+    void cutThenPasteGivesBackTheExactText() {
+        QFETCH(QString, exact);
+        const std::u16string text = exact.toStdU16String();
+        area->restoreText(text);
+        QCOMPARE(q(area->text()), exact);
+        area->selectAll();
+        press(Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(q(area->text()), QString());
+        QCOMPARE(QApplication::clipboard()->text(), reference::clipboardText(text));
+        QCOMPARE(exactOnClipboard(), utf16Bytes(text));
+
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(q(area->text()), exact);
+        QCOMPARE(area->caret(), area->size());
+        checkLines();
+
+        area->restoreText(u"[]");
+        area->setCaret(1);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(q(area->text()), "[" + exact + "]");
+        checkLines();
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(q(area->text()), QString("[]"));
     }
 
     void cutPutsTheSelectionOnTheClipboard() {
@@ -277,8 +457,9 @@ private slots:
         area->selectAll();
         area->cutToClipboard();
         QCOMPARE(QApplication::clipboard()->text(), q(u"a\rb\n"));
+        QCOMPARE(exactOnClipboard(), utf16Bytes(u"a\rb\r\n"));
         QCOMPARE(q(area->text()), QString());
-        checkViewShowsModel();
+        checkLines();
     }
 
     void copyGivesTheExactContentOfTheSelection() {
@@ -287,6 +468,7 @@ private slots:
         area->selectAll();
         press(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), q(u"a\rb\n\u2028c\uFFF0\n"));
+        QCOMPARE(exactOnClipboard(), utf16Bytes(u"a\rb\r\n\u2028c\uFFF0\r\n"));
         QCOMPARE(q(area->text()), q(u"a\rb\r\n\u2028c\uFFF0\r\n"));
     }
 
@@ -295,17 +477,52 @@ private slots:
         press(Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClicks(area.get(), "b");
         QCOMPARE(q(area->text()), q(u"a\r\nb"));
-        checkViewShowsModel();
+        checkLines();
     }
 
     void typingNextToSpecialCharactersKeepsThem() {
         area->setText(u"\uFFF0\u2029");
-        area->moveCursor(QTextCursor::End);
+        press(Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(area.get(), "x");
-        area->moveCursor(QTextCursor::Start);
+        press(Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClicks(area.get(), "y");
         QCOMPARE(q(area->text()), q(u"y\uFFF0\u2029x"));
-        checkViewShowsModel();
+        checkLines();
+    }
+
+    // An input method's composition shows beside the caret but is no text until committed.
+    void inputMethodCommitsOnlyItsCommitString_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("atTheCaret") << 2 << 0 << false << q(u"ab\u00E9\U0001F600cd");
+        QTest::newRow("inPlaceOfASelection") << 1 << 2 << false << q(u"a\u00E9\U0001F600d");
+        QTest::newRow("readOnly") << 1 << 2 << true << QString("abcd");
+    }
+    void inputMethodCommitsOnlyItsCommitString() {
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, expected);
+        area->setText(u"abcd");
+        area->setReadOnly(readOnly);
+        area->setSelection(std::size_t(start), std::size_t(length));
+
+        QInputMethodEvent composing(q(u"\u00E9"), {});
+        QApplication::sendEvent(area.get(), &composing);
+        QCOMPARE(q(area->text()), QString("abcd"));
+        QCOMPARE(area->selectionStart(), std::size_t(start));
+        QCOMPARE(area->selectionEnd(), std::size_t(start + length));
+
+        const QString commit = q(u"\u00E9\U0001F600");
+        QInputMethodEvent committing;
+        committing.setCommitString(commit);
+        QApplication::sendEvent(area.get(), &committing);
+        QCOMPARE(q(area->text()), expected);
+        QVERIFY(!area->hasSelection() || readOnly);
+        if (!readOnly) QCOMPARE(area->caret(), std::size_t(start + commit.size()));
+        checkLines();
     }
 
     void positionsFollowTheLineRules_data() {
@@ -321,7 +538,7 @@ private slots:
         area->setText(u"first\r\n\r\nthird");
         area->appendLine(line.toStdU16String());
         area->appendLine(u"last");
-        const std::u16string& content = area->text();
+        const std::u16string content(area->text());
         for (std::size_t i = 0; i <= content.size() + 1; ++i)
             QCOMPARE(area->lineOfChar(i), quillmark::text::lineOfChar(content, i));
         for (std::size_t n = 0; n < 8; ++n)
@@ -330,20 +547,247 @@ private slots:
 
     void selectionStartIsTheLeftEnd() {
         area->setText(u"ab\r\ncdef");
-        QTextCursor cursor = area->textCursor();
-        cursor.setPosition(6);
-        cursor.setPosition(1, QTextCursor::KeepAnchor);  // right to left
-        area->setTextCursor(cursor);
+        area->setCaret(7);
+        area->setCaret(1, true);  // right to left
         QCOMPARE(area->selectionStart(), std::size_t(1));
-        cursor.setPosition(4);
-        area->setTextCursor(cursor);
-        QCOMPARE(area->selectionStart(), std::size_t(5));  // 'd', after the two break characters
+        QCOMPARE(area->selectionEnd(), std::size_t(7));
+        QCOMPARE(area->caret(), std::size_t(1));
+        // Selecting leftwards with the keys, over the line break at once.
+        press(Qt::Key_End, Qt::ControlModifier);
+        for (int i = 0; i < 4; ++i) press(Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(area->selectionStart(), std::size_t(4));
+        press(Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(area->selectionStart(), std::size_t(2));
+        QCOMPARE(q(area->selectedText()), q(u"\r\ncdef"));
     }
 
     void setSelectionSnapsOutOfABreak() {
         area->setText(u"ab\r\ncd");
         area->setSelection(3, 0);  // between CR and LF
         QCOMPARE(area->selectionStart(), std::size_t(4));
+    }
+
+    // Up and Down keep the x the caret had, over a line too short for it.
+    void upAndDownKeepTheColumn_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");  // pressed twice, then the other one twice
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        const QString shortLines = q(u"abcdefgh\r\nab\r\nabcdefgh");
+        const QString longLine = q(letters(kLongLine));
+        const QString longLines = longLine + q(u"\r\nab\r\n") + longLine;
+        const QString veryLongLine = q(letters(kVeryLongLine));
+        const QString veryLongLines = veryLongLine + q(u"\r\nab\r\n") + veryLongLine;
+        QTest::newRow("down") << shortLines << 6 << int(Qt::Key_Down) << false << 12 << 20;
+        QTest::newRow("up") << shortLines << 20 << int(Qt::Key_Up) << false << 12 << 6;
+        QTest::newRow("shiftDown") << shortLines << 6 << int(Qt::Key_Down) << true << 12 << 20;
+        QTest::newRow("downLongLines") << longLines << 3000 << int(Qt::Key_Down) << false << 5004 << 8006;
+        QTest::newRow("upLongLines") << longLines << 8006 << int(Qt::Key_Up) << false << 5004 << 3000;
+        QTest::newRow("downVeryLongLines") << veryLongLines << 30000 << int(Qt::Key_Down) << false << 40004 << 70006;
+        QTest::newRow("upVeryLongLines") << veryLongLines << 70006 << int(Qt::Key_Up) << false << 40004 << 30000;
+    }
+    void upAndDownKeepTheColumn() {
+        QFETCH(QString, content);
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(int, first);
+        QFETCH(int, second);
+        const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+        area->setText(content.toStdU16String());
+        area->setCaret(std::size_t(start));
+        press(key, modifiers);
+        QCOMPARE(area->caret(), std::size_t(first));
+        press(key, modifiers);
+        QCOMPARE(area->caret(), std::size_t(second));
+        QVERIFY(caretInSight());
+        if (shift) {
+            QCOMPARE(area->selectionStart(), std::size_t(std::min(start, second)));
+            QCOMPARE(area->selectionEnd(), std::size_t(std::max(start, second)));
+        }
+        const int back = key == Qt::Key_Down ? Qt::Key_Up : Qt::Key_Down;
+        press(back, modifiers);
+        QCOMPARE(area->caret(), std::size_t(first));
+        press(back, modifiers);
+        QCOMPARE(area->caret(), std::size_t(start));
+    }
+
+    // Right and Left across the edges of a long line's chunks land on every position, and each
+    // position has one x, going either way.
+    void caretStepsOverChunkEdgesOnePositionAtATime_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        const int longLine = int(kLongLine), veryLongLine = int(kVeryLongLine);
+        QTest::newRow("firstEdge") << longLine << 246 << 266;
+        QTest::newRow("secondEdge") << longLine << 502 << 522;
+        QTest::newRow("lastEdge") << longLine << 4854 << 4874;
+        QTest::newRow("lineEnd") << longLine << 4990 << 5000;
+        QTest::newRow("veryLongLineEdge") << veryLongLine << 30710 << 30730;
+        QTest::newRow("veryLongLineEnd") << veryLongLine << 39990 << 40000;
+    }
+    void caretStepsOverChunkEdgesOnePositionAtATime() {
+        QFETCH(int, length);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        area->setText(letters(std::size_t(length)));
+        area->setCaret(std::size_t(from));
+        std::vector<int> xs{caretX()};
+        for (int p = from + 1; p <= to; ++p) {
+            press(Qt::Key_Right);
+            QCOMPARE(area->caret(), std::size_t(p));
+            QVERIFY2(caretX() > xs.back(), qPrintable(QString("x went back at %1").arg(p)));
+            QVERIFY(caretInSight());
+            xs.push_back(caretX());
+        }
+        press(Qt::Key_Right);
+        QCOMPARE(area->caret(), std::size_t(std::min(to + 1, length)));
+        if (to + 1 <= length) press(Qt::Key_Left);
+        for (int p = to - 1; p >= from; --p) {
+            press(Qt::Key_Left);
+            QCOMPARE(area->caret(), std::size_t(p));
+            QCOMPARE(caretX(), xs[std::size_t(p - from)]);
+        }
+    }
+
+    void endAndHomeReachTheEndsOfALongLine() {
+        area->setText(letters(kLongLine) + u"\r\nnext");
+        area->setCaret(10);
+        press(Qt::Key_End);
+        QCOMPARE(area->caret(), kLongLine);
+        QVERIFY(caretInSight());
+        QVERIFY(area->horizontalScrollBar()->value() > 0);
+        press(Qt::Key_Home, Qt::ShiftModifier);
+        QCOMPARE(area->selectionStart(), std::size_t(0));
+        QCOMPARE(area->selectionEnd(), kLongLine);
+        QVERIFY(caretInSight());
+        QCOMPARE(area->horizontalScrollBar()->value(), 0);
+        press(Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(area->caret(), kLongLine);
+        QVERIFY(!area->hasSelection());
+        press(Qt::Key_Down);
+        QCOMPARE(area->caret(), area->size());  // "next" is shorter: its end
+    }
+
+    // A click anywhere along the row lands before or after a surrogate pair, wherever the
+    // chunks of the line are cut, and never further left for a point further right.
+    void surrogatePairAtAChunkEdgeIsNeverSplit_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("pair");  // where its first half stands
+        const int longLine = int(kLongLine), veryLongLine = int(kVeryLongLine);
+        QTest::newRow("endsAtTheEdge") << longLine << 254;
+        QTest::newRow("acrossTheEdge") << longLine << 255;
+        QTest::newRow("startsAtTheEdge") << longLine << 256;
+        QTest::newRow("acrossTheSecondEdge") << longLine << 511;
+        QTest::newRow("acrossALaterEdge") << longLine << 4095;
+        QTest::newRow("veryLongLineAcrossTheEdge") << veryLongLine << 30719;
+        QTest::newRow("veryLongLineStartsAtTheEdge") << veryLongLine << 30720;
+    }
+    void surrogatePairAtAChunkEdgeIsNeverSplit() {
+        QFETCH(int, length);
+        QFETCH(int, pair);
+        const std::size_t at = std::size_t(pair);
+        std::u16string line = letters(std::size_t(length));
+        line[at] = kHigh;
+        line[at + 1] = kLow;
+        area->setText(line);
+
+        area->setCaret(at - 4);
+        for (std::size_t p = at - 4; p < at + 6;) {
+            p = p == at ? at + 2 : p + 1;
+            press(Qt::Key_Right);
+            QCOMPARE(area->caret(), p);
+        }
+        for (std::size_t p = at + 6; p > at - 4;) {
+            p = p == at + 2 ? at : p - 1;
+            press(Qt::Key_Left);
+            QCOMPARE(area->caret(), p);
+        }
+
+        area->setCaret(at);
+        QVERIFY(caretInSight());
+        const int y = area->caretRect().center().y();
+        std::size_t previous = 0;
+        for (int x = 0; x < area->viewport()->width(); ++x) {
+            const std::size_t p = area->positionAt(QPoint(x, y));
+            QVERIFY2(p != at + 1, qPrintable(QString("x %1 splits the pair").arg(x)));
+            QVERIFY2(p >= previous, qPrintable(QString("x %1 gives %2 after %3").arg(x).arg(p).arg(previous)));
+            previous = p;
+        }
+        area->setCaret(at + 2);
+        const int right = area->caretRect().x();
+        area->setCaret(at);
+        for (int x = area->caretRect().x() - 2; x <= right + 2; ++x) {
+            QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+            QVERIFY2(area->caret() == at || area->caret() == at + 2 || area->caret() + 1 == at ||
+                         area->caret() == at + 3,
+                     qPrintable(QString("a click at x %1 gave %2").arg(x).arg(area->caret())));
+        }
+        QCOMPARE(q(area->text()), q(line));
+    }
+
+    // A click at the x where the caret is drawn puts the caret back there, on both sides of the
+    // chunk edges.
+    void clickAtTheCaretsPlaceGivesItsPosition_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        const int longLine = int(kLongLine), veryLongLine = int(kVeryLongLine);
+        QTest::newRow("lineStart") << longLine << 0 << 6;
+        QTest::newRow("firstEdge") << longLine << 250 << 262;
+        QTest::newRow("secondEdge") << longLine << 506 << 518;
+        QTest::newRow("lastEdge") << longLine << 4858 << 4870;
+        QTest::newRow("lineEnd") << longLine << 4994 << 5000;
+        // Nothing before the chunk laid out yet.
+        QTest::newRow("secondEdgeFirst") << longLine << 512 << 516;
+        QTest::newRow("lastEdgeFirst") << longLine << 4864 << 4868;
+        QTest::newRow("veryLongLineEdge") << veryLongLine << 30714 << 30726;
+        QTest::newRow("veryLongLineEdgeFirst") << veryLongLine << 30720 << 30724;
+        QTest::newRow("veryLongLineEnd") << veryLongLine << 39994 << 40000;
+    }
+    void clickAtTheCaretsPlaceGivesItsPosition() {
+        QFETCH(int, length);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        const std::size_t line = std::size_t(length);
+        area->setText(letters(line) + u"\r\n" + letters(line));
+        for (int p = from; p <= to; ++p) {
+            area->setCaret(std::size_t(p));
+            const QRect drawn = area->caretRect();
+            QVERIFY(caretInSight());
+            const QPoint point(drawn.x(), drawn.center().y());
+            QCOMPARE(area->positionAt(point), std::size_t(p));
+            area->setCaret(std::size_t(p) + line + 2);  // away: the same column of the next line
+            QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, point);
+            QCOMPARE(area->caret(), std::size_t(p));
+        }
+    }
+
+    // Painting the area shows the caret where it was, and a click there lands on it.
+    void paintingLeavesTheCaretInPlace_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("typedAtAChunkEdge") << int(kLongLine) << 512 << "x";
+        QTest::newRow("typedInsideAChunk") << int(kLongLine) << 600 << "x";
+        QTest::newRow("veryLongLineEdge") << int(kVeryLongLine) << 30720 << "";
+    }
+    void paintingLeavesTheCaretInPlace() {
+        QFETCH(int, length);
+        QFETCH(int, caret);
+        QFETCH(QString, typed);
+        area->setText(letters(std::size_t(length)));
+        area->setCaret(std::size_t(caret));
+        QTest::keyClicks(area.get(), typed);
+        const std::size_t at = std::size_t(caret + typed.size());
+        QCOMPARE(area->caret(), at);
+        const QRect before = area->caretRect();
+        QVERIFY(caretInSight());
+        area->viewport()->repaint();
+        QCOMPARE(area->caretRect(), before);
+        QCOMPARE(area->positionAt(QPoint(before.x(), before.center().y())), at);
     }
 
     void textBeyondTheCapacityIsRefused() {
@@ -361,14 +805,14 @@ private slots:
         const std::filesystem::path path = dir.filePath("u.txt").toStdString();
         std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF" "a\nb\xC3\xA9";
         area->setText(u"old");
-        QTest::qWait(50);
+        handlePendingEvents();
         PaintCounter counter(area->viewport());
         area->loadFromFile(path);
         QCOMPARE(q(area->text()), q(u"a\r\nbé"));
-        QTest::qWait(50);
+        handlePendingEvents();
         QCOMPARE(counter.paints, 1);
-        QCOMPARE(area->textCursor().position(), 0);
-        checkViewShowsModel();
+        QCOMPARE(area->caret(), std::size_t(0));
+        checkLines();
     }
 
     void failedLoadKeepsTheText() {
@@ -391,38 +835,39 @@ private slots:
         QCOMPARE(q(area->text()), QString("kept"));
     }
 
-    void hiddenAreaBuildsItsViewWhenFirstShown() {
+    void hiddenAreaShowsWhatItWasGivenWhenFirstShown() {
         TextArea hidden;
+        hidden.resize(300, 150);
         hidden.setText(u"one\rtwo");
         hidden.appendLine(u"\r");
-        QVERIFY(!hidden.viewBuilt());
-        QCOMPARE(hidden.document()->characterCount(), 1);  // nothing laid out for nobody
         QCOMPARE(q(hidden.text()), q(u"one\r\ntwo\r\n\r"));
-        QCOMPARE(hidden.selectionStart(), hidden.text().size());
+        QCOMPARE(hidden.caret(), hidden.size());
         QCOMPARE(hidden.lineOfChar(6), std::size_t(1));
         QCOMPARE(hidden.startOfLine(2), std::size_t(10));
         hidden.show();
         QVERIFY(QTest::qWaitForWindowExposed(&hidden));
-        QVERIFY(hidden.viewBuilt());
-        QCOMPARE(hidden.document()->toRawText(), reference::projection(hidden.text()));
-        QCOMPARE(hidden.selectionStart(), hidden.text().size());
-        QVERIFY(!hidden.document()->isUndoAvailable());
+        QCOMPARE(q(hidden.text()), q(u"one\r\ntwo\r\n\r"));
+        QCOMPARE(hidden.caret(), hidden.size());
+        QCOMPARE(hidden.firstVisibleLine(), std::size_t(0));
+        QCOMPARE(hidden.lineOfChar(hidden.positionAt(hidden.caretRect().center())), std::size_t(2));
+        QVERIFY(!hidden.isUndoAvailable());
     }
 
-    void hidingAgainKeepsTheBuiltViewUpToDate() {
+    void changesWhileHiddenShowWhenShownAgain() {
         area->setText(u"shown");
         area->hide();
         area->appendLine(u"more");
-        QVERIFY(area->viewBuilt());
+        QCOMPARE(q(area->text()), q(u"shown\r\nmore"));
         area->setText(u"replaced while hidden");
-        QVERIFY(!area->viewBuilt());
-        QCOMPARE(area->document()->characterCount(), 1);
         area->show();
-        QCOMPARE(area->document()->toRawText(), QString("replaced while hidden"));
-        QCOMPARE(area->textCursor().position(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+        QCOMPARE(q(area->text()), QString("replaced while hidden"));
+        QCOMPARE(area->caret(), std::size_t(0));
+        QCOMPARE(area->lineCount(), std::size_t(1));
+        QCOMPARE(area->positionAt(area->caretRect().center()), std::size_t(0));
     }
 
-    // More than the view builds at once.
+    // Many short lines, more than a megabyte.
     static std::u16string largeText(char16_t mark = u'a') {
         std::u16string text;
         while (text.size() < 1536 * 1024) {
@@ -432,126 +877,115 @@ private slots:
         }
         return text;
     }
-    bool waitUntilBuilt() {
-        return QTest::qWaitFor([this] { return area->viewBuilt(); }, 60000);
-    }
 
     // Lone CRs (as the history's separator lines end), lone LFs and break-like characters all
-    // along a large text, so that a piece cut inside a break, or shown wrongly on its own, shows.
-    // After a first line of nine characters, nearly every line is empty and the others hold an
-    // even number: each break's CR stands at an odd index, so a piece cut at an even size, not
-    // after a break, would split one.
-    void largeViewShowsItsStartAtOnceAndTheRestBetweenEvents() {
+    // along a large text: its first line shows at once, and Ctrl+End and Ctrl+Home reach its
+    // ends.
+    void largeTextShowsItsFirstLineAndCtrlEndReachesItsEnd() {
+        std::u16string text = u"primeira!";
+        for (int i = 1; text.size() < 1100 * 1024; ++i)
+            reference::appendLine(text, i % 50 == 0 ? u"_____\r" : i % 70 == 0 ? u"\nlinha" : i % 90 == 0 ? u"x\u2028yz" : u"");
         area->hide();
-        area->setText(u"primeira!");
-        for (int i = 1; area->text().size() < 1100 * 1024; ++i)
-            area->appendLine(i % 50 == 0 ? u"_____\r" : i % 70 == 0 ? u"\nlinha" : i % 90 == 0 ? u"x\u2028yz" : u"");
-        const std::u16string text = area->text();
+        area->restoreText(text);
+        area->appendLine(u"fim");
+        reference::appendLine(text, u"fim");
         area->show();
-        QVERIFY(!area->viewBuilt());
-        QCOMPARE(area->document()->firstBlock().text(), QString("primeira!"));
-        QVERIFY(std::size_t(area->document()->characterCount()) < text.size() / 4);
-        QCOMPARE(area->viewport()->cursor().shape(), Qt::BusyCursor);
+        QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+        QCOMPARE(area->caret(), text.size());  // where the appends left it, in sight
+        QVERIFY(caretInSight());
         QCOMPARE(area->lineOfChar(text.size()), quillmark::text::lineOfChar(text, text.size()));
-        QCOMPARE(area->selectionStart(), text.size());  // where the appends left the caret
 
-        QVERIFY(waitUntilBuilt());
+        press(Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(area->caret(), std::size_t(0));
+        QCOMPARE(area->firstVisibleLine(), std::size_t(0));
+        QVERIFY(caretInSight());
+        press(Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(q(area->selectedText()), QString("primeira!"));
+
+        press(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(area->caret(), text.size());
+        QVERIFY(caretInSight());
+        QVERIFY(area->firstVisibleLine() > 0);
         QCOMPARE(q(area->text()), q(text));
-        checkViewShowsModel();
-        QCOMPARE(area->selectionStart(), text.size());
-        QVERIFY(!area->document()->isUndoAvailable());
-        QCOMPARE(area->viewport()->cursor().shape(), Qt::IBeamCursor);
-        QCOMPARE(area->lineOfChar(text.size()), quillmark::text::lineOfChar(text, text.size()));
+        QVERIFY(!area->isUndoAvailable());
+        checkLines();
     }
 
-    // The lines come from the view's blocks as far as the view goes and from the text past it:
-    // both answer as the text rules do, before and after the building, at lone CRs and LFs and
-    // at breaks of three characters.
-    void linesFollowTheRulesWhileTheViewIsBuilt() {
-        area->hide();
-        area->setText(u"primeira");  // nobody sees it: the view is built when shown
-        for (int i = 0; area->text().size() < 1536 * 1024; ++i)
+    // The lines answer as the text rules do, at lone CRs and LFs and at breaks of three
+    // characters.
+    void linesOfALargeTextFollowTheRules() {
+        area->setText(u"primeira");
+        for (int i = 0; area->size() < 1536 * 1024; ++i)
             area->appendLine(i % 7 == 0 ? u"x\r" : i % 5 == 0 ? u"a\nb" : u"linha");  // x CR, CR LF: a break of three
-        const std::u16string text = area->text();
-        area->show();
-        QVERIFY(!area->viewBuilt());
+        const std::u16string text(area->text());
         const std::size_t lines = quillmark::text::lines(text).size();
-        const auto checkLines = [&] {
-            for (std::size_t k = 0; k <= 64; ++k) {
-                const std::size_t i = text.size() * k / 64 - (k % 3);
-                QCOMPARE(area->lineOfChar(i), quillmark::text::lineOfChar(text, i));
-                const std::size_t n = lines * k / 64 + (k % 2);
-                QCOMPARE(area->startOfLine(n), quillmark::text::startOfLine(text, n));
-            }
-        };
-        checkLines();
-        QVERIFY(waitUntilBuilt());
+        for (std::size_t k = 0; k <= 64; ++k) {
+            const std::size_t i = text.size() * k / 64 - (k % 3);
+            QCOMPARE(area->lineOfChar(i), quillmark::text::lineOfChar(text, i));
+            const std::size_t n = lines * k / 64 + (k % 2);
+            QCOMPARE(area->startOfLine(n), quillmark::text::startOfLine(text, n));
+        }
         checkLines();
     }
 
-    void aKeyThatEditsFinishesTheBuildingFirst() {
+    void editingALargeTextIsUndoneByTheUserAlone() {
         const std::u16string text = largeText();
         area->setText(text);
-        QVERIFY(!area->viewBuilt());
-        press(Qt::Key_Down);  // moving about needs only what is shown
+        press(Qt::Key_Down);
         press(Qt::Key_Right);
-        QVERIFY(!area->viewBuilt());
-        QCOMPARE(area->selectionStart(), std::size_t(10));
+        QCOMPARE(area->caret(), std::size_t(10));
         QTest::keyClicks(area.get(), "xy");
-        QVERIFY(area->viewBuilt());
         std::u16string expected = text;
         expected.insert(10, u"xy");
         QCOMPARE(q(area->text()), q(expected));
-        checkViewShowsModel();
-        press(Qt::Key_Z, Qt::ControlModifier);  // the typing is undone, not the building
+        checkLines();
+        press(Qt::Key_Z, Qt::ControlModifier);  // the typing is undone, not the set text
         press(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(q(area->text()), q(text));
-        checkViewShowsModel();
+        QVERIFY(!area->isUndoAvailable());
+        checkLines();
     }
 
-    void programChangesDuringTheBuildingTakeEffect() {
+    void programChangesToALargeTextTakeEffect() {
         area->setText(largeText());
         area->appendLine(u"fim");
-        QVERIFY(!area->viewBuilt());
-        QCOMPARE(area->selectionStart(), area->text().size());
-        QVERIFY(waitUntilBuilt());
+        QCOMPARE(area->caret(), area->size());
         QVERIFY(area->text().ends_with(u"linha a\r\nfim\r\n"));
-        checkViewShowsModel();
-        QCOMPARE(area->selectionStart(), area->text().size());
+        QVERIFY(caretInSight());
 
         const std::u16string other = largeText(u'b');
         area->setText(largeText());
-        area->setText(other);  // starts over with the new text
-        QVERIFY(waitUntilBuilt());
+        area->setText(other);
         QCOMPARE(q(area->text()), q(other));
-        checkViewShowsModel();
+        checkLines();
 
         area->setText(largeText());
-        area->setSelection(other.size() - 5, 3);  // needs the whole view, at once
-        QVERIFY(area->viewBuilt());
+        area->setSelection(other.size() - 5, 3);
         QCOMPARE(selectedLength(), std::size_t(3));
-        checkViewShowsModel();
+        QCOMPARE(q(area->selectedText()), q(largeText().substr(other.size() - 5, 3)));
+        QVERIFY(caretInSight());
     }
 
-    // Qt lays a line out whole, about a second per million characters with no event handled:
-    // the area paints a notice in its place first, so the window shows before it is busy.
-    void aViewThatStartsWithAVeryLongLineShowsANoticeBeforeLayingItOut() {
-        const std::u16string text = std::u16string(1100 * 1024, u'x') + u"\r\nfim";
+    // A line of a million characters shows at once, and End takes the caret, and the view, to
+    // its end.
+    void aVeryLongLineShowsAndEndReachesItsEnd() {
+        const std::size_t length = 1100 * 1024;
+        const std::u16string text = std::u16string(length, u'x') + u"\r\nfim";
         TextArea empty;
-        empty.resize(area->size());
+        empty.resize(area->QWidget::size());
         const QImage nothing = empty.viewport()->grab().toImage();
         area->setText(text);
-        QVERIFY(!area->viewBuilt());
-        QCOMPARE(area->document()->characterCount(), 1);  // nothing laid out yet
-        const QImage notice = area->viewport()->grab().toImage();
-        QVERIFY(notice != nothing);
-        QCOMPARE(area->viewport()->cursor().shape(), Qt::BusyCursor);
-
-        QVERIFY(waitUntilBuilt());
+        QVERIFY(area->viewport()->grab().toImage() != nothing);
+        QCOMPARE(area->caret(), std::size_t(0));
+        press(Qt::Key_End);
+        QCOMPARE(area->caret(), length);
+        QVERIFY(caretInSight());
+        QVERIFY(area->viewport()->grab().toImage() != nothing);
+        press(Qt::Key_Left);
+        QCOMPARE(area->caret(), length - 1);
+        press(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(area->caret(), text.size());
         QCOMPARE(q(area->text()), q(text));
-        checkViewShowsModel();
-        QCOMPARE(area->viewport()->cursor().shape(), Qt::IBeamCursor);
-        QCOMPARE(area->selectionStart(), std::size_t(0));
     }
 
     void saveWritesTheContentExactly() {

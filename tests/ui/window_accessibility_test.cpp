@@ -117,6 +117,58 @@ private slots:
         QVERIFY(widget);
         QCOMPARE(accessibleName(widget), name);
     }
+
+    // A screen reader reads a 50 MB pad through ranges: each answer is the piece asked for, and
+    // the value it may ask of any control is never the whole text.
+    void aLargeTextIsReadByRanges() {
+        std::u16string text;
+        const std::u16string line = u"Linha de texto com acentuação: ção, é, à — número ";
+        while (text.size() < std::size_t{25} * 1024 * 1024) {
+            text += line;
+            text += std::u16string(1, char16_t(u'0' + text.size() % 10));
+            text += u"\r\n";
+        }
+        TextArea* pad = window->area("Memo1");
+        pad->setText(text);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(pad);
+        QVERIFY(node);
+        QCOMPARE(node->role(), QAccessible::EditableText);
+        QAccessibleTextInterface* reader = node->textInterface();
+        QVERIFY(reader);
+        QCOMPARE(std::size_t(reader->characterCount()), text.size());
+        const int middle = int(text.size() / 2);
+        QCOMPARE(reader->text(middle, middle + 40), QString::fromStdU16String(text.substr(std::size_t(middle), 40)));
+        int start = 0, end = 0;
+        const QString lineRead = reader->textAtOffset(middle, QAccessible::LineBoundary, &start, &end);
+        QVERIFY(start <= middle && middle < end);
+        QCOMPARE(lineRead, QString::fromStdU16String(text.substr(std::size_t(start), std::size_t(end - start))));
+        QVERIFY(lineRead.endsWith(QStringLiteral("\r\n")));
+        QCOMPARE(text.substr(std::size_t(start) - 2, 2), std::u16string(u"\r\n"));  // a whole line
+        QVERIFY(node->text(QAccessible::Value).size() < 4096);
+        pad->setCaret(std::size_t(middle));
+        QCOMPARE(reader->cursorPosition(), middle);
+        reader->setSelection(0, 10, 20);
+        QCOMPARE(pad->selectedText(), text.substr(10, 10));
+    }
+
+    // Typing through the editable interface lands in the text as typed keys do; a read-only
+    // area offers no such interface.
+    void editableOnlyWhereTheUserMayType() {
+        TextArea* pad = window->area("Memo1");
+        pad->setText(u"abc");
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(pad);
+        QAccessibleEditableTextInterface* editor = node->editableTextInterface();
+        QVERIFY(editor);
+        editor->insertText(1, QStringLiteral("XY"));
+        editor->deleteText(0, 1);
+        QCOMPARE(std::u16string(pad->text()), std::u16string(u"XYbc"));
+        QVERIFY(!node->state().readOnly);
+        TextArea* history = window->area("historico");
+        QAccessibleInterface* historyNode = QAccessible::queryAccessibleInterface(history);
+        QVERIFY(historyNode->state().readOnly);
+        QVERIFY(historyNode->editableTextInterface() == nullptr);
+        QVERIFY(historyNode->textInterface() != nullptr);
+    }
 };
 
 QUILLMARK_WINDOW_TEST_MAIN(WindowAccessibilityTest)

@@ -129,13 +129,13 @@ private slots:
         QCOMPARE(w->dialogs->messages, QStringList{"Não há texto para copiar!"});
         note(1)->setText(u"first\r\nsecond");
         w->click("divide");  // leaves a lone CR at the end
-        const std::u16string before = note(1)->text();
+        const std::u16string before(note(1)->text());
         note(1)->setSelection(2, 3);
         w->click("copiar");
         QCOMPARE(note(1)->text(), before);
         QCOMPARE(QApplication::clipboard()->text(), "first\nsecond\n" + QString(100, '-') + "\n\r");
         QCOMPARE(note(1)->selectionStart(), before.size());
-        QVERIFY(!note(1)->textCursor().hasSelection());
+        QVERIFY(!note(1)->hasSelection());
     }
 
     void commandsActOnTheEditorInFrontAndOnThePadFromItsPage() {

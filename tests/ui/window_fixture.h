@@ -217,7 +217,7 @@ struct DrivenWindow : WindowUnderTest {
         QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, at);
     }
-    static QString text(const TextArea* area) { return QString::fromStdU16String(area->text()); }
+    static QString text(const TextArea* area) { return QString::fromStdU16String(std::u16string(area->text())); }
     // Whether a button shows the picture stored under that name in the picture store.
     bool shows(const QString& button, const QString& stored) const {
         const QImage shown = find<QAbstractButton>(button)->icon().pixmap(15, 15).toImage();

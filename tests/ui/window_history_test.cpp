@@ -2,9 +2,7 @@
 // written byte for byte, lock and unlock.
 #include <QApplication>
 #include <QLabel>
-#include <QTextBlock>
 
-#include "reference.h"
 #include "window_fixture.h"
 
 using namespace quillmark;
@@ -168,38 +166,35 @@ private slots:
         QCOMPARE(historyFile(), QByteArray("years of entries"));
     }
 
-    void historyIsLaidOutOnlyWhenItsPageFirstComesToTheFront() {
+    void entrySavedWhileTheHistoryIsHiddenShowsWhenItsPageComesToTheFront() {
         ScratchFolder::put("data/hist.nfl", "entry one\r\nentry two");
         ScratchFolder::put("bkp_conversor.txt", "pad");
         QVERIFY(restart());
-        QVERIFY(!history()->viewBuilt());
-        QVERIFY(!w->area("Memo1")->viewBuilt());
         note(1)->setText(u"new");
-        saveToHistory(1);  // appends to the model alone
-        QVERIFY(!history()->viewBuilt());
+        saveToHistory(1);
+        const QByteArray expected = QByteArray("entry one\r\nentry two\r\n") + kSeparator + "\r\n" + kStamp + "\r\nnew";
+        QCOMPARE(historyFile(), expected);
         w->clickTab(2);
-        QVERIFY(history()->viewBuilt());
-        QCOMPARE(history()->document()->toRawText(), reference::projection(history()->text()));
-        QCOMPARE(historyFile(), QByteArray("entry one\r\nentry two\r\n") + kSeparator + "\r\n" + kStamp + "\r\nnew");
+        QCOMPARE(DrivenWindow::text(history()).toLatin1(), expected);
+        QCOMPARE(history()->lineCount(), std::size_t(5));
+        QCOMPARE(history()->lineOfChar(history()->size()), std::size_t(4));
     }
 
-    // A history of years is laid out a piece at a time; entries saved meanwhile are all kept.
-    void entriesSavedWhileALargeHistoryIsLaidOutAreAllKept() {
+    // A history of years shows its first line at once; an entry saved to it keeps all the others.
+    void entriesSavedToALargeHistoryAreAllKept() {
         QByteArray years;
         while (years.size() < 1200 * 1024) years += "entrada antiga\r\n";
         ScratchFolder::put("data/hist.nfl", years);
         QVERIFY(restart());
         w->clickTab(2);
-        QVERIFY(!history()->viewBuilt());
-        QCOMPARE(history()->document()->firstBlock().text(), QString("entrada antiga"));
+        QCOMPARE(history()->firstVisibleLine(), std::size_t(0));
+        QCOMPARE(history()->positionAt(history()->caretRect().center()), std::size_t(0));
         w->clickTab(1);
         note(1)->setText(u"nova");
         saveToHistory(1);
         const QByteArray expected = years + kSeparator + "\r\n" + kStamp + "\r\nnova\r\n";
         QCOMPARE(historyFile(), expected);
         w->clickTab(2);
-        QTRY_VERIFY_WITH_TIMEOUT(history()->viewBuilt(), 60000);
-        QCOMPARE(history()->document()->toRawText(), reference::projection(history()->text()));
         QCOMPARE(q(history()->text()).toLatin1(), expected);
     }
 

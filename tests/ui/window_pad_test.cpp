@@ -64,7 +64,7 @@ private slots:
         pad()->setSelection(2, 4);
         w->click("maiusculo");
         QCOMPARE(pad()->selectionStart(), std::size_t(2));
-        QCOMPARE(pad()->textCursor().selectedText(), QString("3 ÁÉ"));
+        QCOMPARE(q(pad()->selectedText()), QString("3 ÁÉ"));
     }
 
     void caseButtonsActOnThePadWhateverTheActiveArea() {
@@ -118,7 +118,7 @@ private slots:
         w->find<QCheckBox>("contador")->setChecked(true);
         pad()->setText(u"first\r\n");
         w->clickArea(pad());
-        pad()->moveCursor(QTextCursor::End);
+        pad()->moveCaretToEnd();
         QTest::keyClicks(pad(), "abc");
         QCOMPARE(field("linha"), QString("1"));
         QCOMPARE(field("coluna"), QString("2"));
@@ -128,10 +128,8 @@ private slots:
 
     void rightToLeftSelectionReportsItsLeftEnd() {
         pad()->setText(u"ab\r\ncdef");
-        QTextCursor cursor = pad()->textCursor();
-        cursor.setPosition(7);
-        cursor.setPosition(4, QTextCursor::KeepAnchor);
-        pad()->setTextCursor(cursor);
+        pad()->setCaret(8);
+        pad()->setCaret(5, true);
         w->click("mostra_linha");
         QCOMPARE(field("linha"), QString("1"));
         QCOMPARE(field("coluna"), QString("1"));

@@ -76,7 +76,7 @@ private slots:
         for (const auto& [file, name] : files) ScratchFolder::put(file, "text of " + file.toLatin1() + "\n");
         QVERIFY(window->start());
         for (const auto& [file, name] : files)
-            QCOMPARE(QString::fromStdU16String(area(name)->text()), "text of " + file + "\r\n");
+            QCOMPARE(DrivenWindow::text(area(name)), "text of " + file + "\r\n");
         QVERIFY(window->find<QGroupBox>("botoes_anotacoes")->isHidden());
     }
 
@@ -85,8 +85,8 @@ private slots:
         ScratchFolder::put("data/1.nfl", "a\r\nb");
         ScratchFolder::put("data/2.nfl", "\xE9\r\n");
         QVERIFY(window->start());
-        QCOMPARE(QString::fromStdU16String(area("anotacao1")->text()), QString("a\r\nb"));
-        QCOMPARE(QString::fromStdU16String(area("anotacao2")->text()), QString("é\r\n"));
+        QCOMPARE(DrivenWindow::text(area("anotacao1")), QString("a\r\nb"));
+        QCOMPARE(DrivenWindow::text(area("anotacao2")), QString("é\r\n"));
         QVERIFY(window->form->close());
         QCOMPARE(stored("data/1.nfl"), QByteArray("\x61\x0D\x0A\x62"));
         QCOMPARE(stored("data/2.nfl"), QByteArray("\xE9\r\n"));
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(window->dialogs->errors, QStringList{error});
         QCOMPARE(window->dialogs->questions.size(), 1);
         QVERIFY(window->form->isVisible());
-        QCOMPARE(QString::fromStdU16String(area("anotacao1")->text()), QString("new"));
+        QCOMPARE(DrivenWindow::text(area("anotacao1")), QString("new"));
 
         window->dialogs->answers = {true};
         QVERIFY(window->form->close());
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(window->dialogs->errors,
                  QStringList{cannotOpen(folder->pathOf("data/3.nfl"), accessDenied()) + kUnreadableAreas});
         for (int n : {1, 2, 4, 5, 6, 7, 8})
-            QCOMPARE(QString::fromStdU16String(area(QString("anotacao%1").arg(n))->text()), QString::number(n));
+            QCOMPARE(DrivenWindow::text(area(QString("anotacao%1").arg(n))), QString::number(n));
         TextArea* third = area("anotacao3");
         QVERIFY(third->isReadOnly());
         QVERIFY(third->placeholderText().contains("data/3.nfl"));
@@ -216,8 +216,8 @@ private slots:
         QFile::setPermissions("data/hist.nfl", QFile::ReadOwner | QFile::WriteOwner);
         ScratchFolder::put("data/hist.nfl", "new history, longer");
         QVERIFY(window->start());
-        QCOMPARE(QString::fromStdU16String(area("Memo1")->text()), QString("new pad"));
-        QCOMPARE(QString::fromStdU16String(area("historico")->text()), QString("new history, longer"));
+        QCOMPARE(DrivenWindow::text(area("Memo1")), QString("new pad"));
+        QCOMPARE(DrivenWindow::text(area("historico")), QString("new history, longer"));
         QVERIFY(window->dialogs->errors.isEmpty());
     }
 
