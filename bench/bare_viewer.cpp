@@ -5,7 +5,10 @@
 //
 //     bare_viewer            run in a working folder made by make_bench_data
 //     bare_viewer --ops R    then do what window_ops.cpp does, the bare way, R times each
+//     bare_viewer --click    then a click into note 1, timed until it is painted
+//     bare_viewer --idle     then the time until the process is idle
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,8 +18,10 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "probe.h"
 
@@ -27,6 +32,9 @@ using namespace quillmark::bench;
 constexpr int kBatch = 200;
 constexpr int kBatches = 5;
 constexpr int kKeystrokes = 100;
+// Where the click lands in note 1 (as in startup_probe), and how long the window is watched after it.
+constexpr QPoint kClickAt(300, 8);
+constexpr double kClickWatchMs = 2000;
 
 QPlainTextEdit* makeEdit(QWidget* parent) {
     auto* edit = new QPlainTextEdit(parent);
@@ -88,11 +96,25 @@ public:
     QLineEdit* column;
 };
 
+// One keystroke and the event processing that paints it, as window_ops.cpp does it.
+[[gnu::noinline]] void typeAndShow(QPlainTextEdit* note) {
+    QTest::keyClick(note, 'x');
+    settle();
+}
+
 void runBareOps(BareWindow& w, int reps) {
     // A QPlainTextEdit holds all of its text once setPlainText returns.
     const auto whole = [] { return true; };
     result("page_history_first_ms", watchDisplay([&] { w.tabs->setCurrentIndex(2); }, w.history->viewport(), whole));
     settle();
+    w.history->setFocus(Qt::MouseFocusReason);
+    std::vector<Timing> ends;
+    for (int i = 0; i < reps; ++i) {
+        w.history->moveCursor(QTextCursor::Start);
+        settle();
+        ends.push_back(keyAndPaint(w.history, w.history->viewport(), Qt::Key_End, Qt::ControlModifier));
+    }
+    result("end_key_ms", median(ends));
     result("page_pad_first_ms", watchDisplay([&] { w.tabs->setCurrentIndex(0); }, w.pad->viewport(), whole));
     settle();
 
@@ -122,15 +144,39 @@ void runBareOps(BareWindow& w, int reps) {
                           },
                           w.pad->viewport(), whole));
 
+    result("copy_all_ms", medianDisplay(
+                              reps,
+                              [&] {
+                                  w.pad->selectAll();
+                                  w.pad->copy();
+                                  w.pad->moveCursor(QTextCursor::End);
+                              },
+                              w.pad->viewport(), whole,
+                              [&] {
+                                  w.pad->moveCursor(QTextCursor::Start);
+                                  settle();
+                              }));
+    if (QApplication::clipboard()->text().size() != w.pad->document()->characterCount() - 1)
+        remark("the clipboard does not hold the pad's text");
+
     w.tabs->setCurrentIndex(1);
     settle();
     QPlainTextEdit* note = w.notes[0];
     note->setPlainText(w.pad->toPlainText());
     QTextCursor middle(note->document());
     middle.setPosition(note->document()->characterCount() / 2);
+    note->setFocus(Qt::MouseFocusReason);
     note->setTextCursor(middle);
     settle();
-    result("keystroke_us", medianOf(kKeystrokes, [&] { QTest::keyClick(note, 'x'); }, settle) * 1000);
+    result("keystroke_first_us", measure([&] { typeAndShow(note); }) * 1000);
+    std::vector<Timing> each;
+    double longest = 0;
+    for (int i = 0; i < kKeystrokes; ++i) {
+        each.push_back(measure([&] { typeAndShow(note); }) * 1000);
+        longest = std::max(longest, each.back().wall);
+    }
+    result("keystroke_us", median(each));
+    result("keystroke_max_us", longest);
 }
 
 }  // namespace
@@ -138,12 +184,23 @@ void runBareOps(BareWindow& w, int reps) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     int reps = 0;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--ops") == 0) reps = std::atoi(argv[i + 1]);
+    bool click = false, idle = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ops") == 0 && i + 1 < argc) reps = std::atoi(argv[i + 1]);
+        click = click || std::strcmp(argv[i], "--click") == 0;
+        idle = idle || std::strcmp(argv[i], "--idle") == 0;
+    }
 
     BareWindow window;
     FirstPaint watch(&window, [] { return true; }, [&](Timing ms) {
         result("startup_ms", ms);
+        if (click) {
+            double stall = -1;
+            result("click_ms", answerClick(window.notes[0]->viewport(), kClickAt, kClickWatchMs, &stall));
+            result("click_stall_ms", stall);
+            if (window.notes[0]->textCursor().position() == 0) remark("the click did not move the caret");
+        }
+        if (idle) result("idle_ms", waitUntilIdle());
         if (reps > 0) runBareOps(window, reps);
         finish();
     });

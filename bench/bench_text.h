@@ -47,6 +47,36 @@ inline std::u16string makeText(std::size_t size, std::uint32_t seed) {
     return out;
 }
 
+// About `size` characters of history as the program writes it: entries of 20 lines of makeText,
+// each after a separator line (71 low lines and a lone CR, so that it ends in CR CR LF) and a
+// date stamp.
+inline std::u16string makeHistory(std::size_t size, std::uint32_t seed) {
+    const std::u16string text = makeText(size, seed);
+    std::u16string out;
+    out.reserve(size + size / 8);
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start < text.size() && out.size() < size;) {
+        const std::size_t end = text.find(u"\r\n", start) + 2;
+        if (lines++ % 20 == 0) {
+            out.append(71, u'_');
+            out.append(u"\r\r\n09/03/2026 09:05:03\r\n");
+        }
+        out.append(text, start, end - start);
+        start = end;
+    }
+    return out;
+}
+
+// One line of `size` characters: makeText with its line breaks taken out.
+inline std::u16string makeLine(std::size_t size, std::uint32_t seed) {
+    const std::u16string text = makeText(size + size / 8, seed);
+    std::u16string line;
+    line.reserve(size);
+    for (char16_t c : text)
+        if (c != u'\r' && c != u'\n' && line.size() < size) line.push_back(c);
+    return line;
+}
+
 // Every character of makeText is in Latin-1, where Windows-1252 agrees with it byte for byte.
 inline std::string toLatin1(std::u16string_view text) {
     std::string out(text.size(), '\0');

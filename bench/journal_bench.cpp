@@ -301,14 +301,11 @@ public:
         pages->setCurrentIndex(index);
         bench::settle();
     }
-    // The area in front, its view whole, the focus in it and its caret in the middle. Not inlined:
-    // a profiler may start a part of its counts here.
+    // The area in front, the focus in it and its caret in the middle. Not inlined: a profiler
+    // may start a part of its counts here.
     [[gnu::noinline]] static void prepareTyping(TextArea* target) {
-        const double deadline = bench::nowMs() + 300000;
-        while (!target->viewBuilt() && bench::nowMs() < deadline) bench::settle();
-        if (!target->viewBuilt()) throw std::runtime_error("the view was never built");
         target->setFocus(Qt::MouseFocusReason);
-        target->setSelection(target->text().size() / 2, 0);
+        target->setSelection(target->size() / 2, 0);
         bench::settle();
     }
 
@@ -355,14 +352,14 @@ void keystroke(benchmark::State& state, double mb) {
             Window::prepareTyping(note);
             for (int i = 0; i < 5; ++i) QTest::keyClick(note, 'x');  // the journal's file made
             bench::settle();
-            const std::size_t before = note->text().size();
+            const std::size_t before = note->size();
             for (int i = 0; i < kKeystrokes; ++i) {
                 const double w = bench::nowMs(), c = threadCpuMs();
                 typeAndShow(note, 'x');
                 wall[j].push_back((bench::nowMs() - w) * 1000);
                 cpu[j].push_back((threadCpuMs() - c) * 1000);
             }
-            if (note->text().size() != before + kKeystrokes) throw std::runtime_error("keystrokes did not reach the note");
+            if (note->size() != before + kKeystrokes) throw std::runtime_error("keystrokes did not reach the note");
         });
         state.SetIterationTime(median(wall[Journal::On]) / 1e6);
     }

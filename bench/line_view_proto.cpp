@@ -1,14 +1,9 @@
-// What a view of our own would give for a large text: a minimal line view over the model (a
-// std::u16string with CR LF breaks) that indexes the line starts and paints only the visible
-// lines, timed beside a bare QPlainTextEdit showing the same bytes.
+// The read-only prototype the text area's view grew from: a minimal line view over a
+// std::u16string with CR LF breaks that indexes the line starts and paints only the visible
+// lines, timed beside a bare QPlainTextEdit showing the same bytes. It stays as the floor of
+// what such a view costs, with no editing, caret or chunked long lines.
 //
 //     QT_QPA_PLATFORM=offscreen line_view_proto FILE      FILE as made by make_bench_data
-//
-// Read-only on purpose. Editing would need the text in a piece table or gap buffer (an insert in
-// the middle of a flat 100 MB string moves half of it) and a line index that an edit updates
-// where it happened (line counts per chunk in a balanced tree) in place of a rebuild; then a
-// caret, selection, hit testing and input methods (QTextLayout per visible line), undo, and the
-// lone CR / LF and wide-line cases that TextArea's projection handles.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,8 @@
-// Writes a working folder for the whole-program benchmarks: a pad and a history of N MB, eight
-// notes of 100 KB, the settings files, and two more N MB files for the pad to open.
+// Writes a working folder for the whole-program benchmarks: a pad and a history of N MB (the
+// history in entries, as the program writes it), eight notes of 100 KB, the settings files, and
+// two more N MB files for the pad to open.
 //
-//     make_bench_data FOLDER N
+//     make_bench_data FOLDER N [L]    with L: note 1 is one line of L million characters
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,8 @@
 
 namespace fs = std::filesystem;
 using quillmark::bench::kMB;
+using quillmark::bench::makeHistory;
+using quillmark::bench::makeLine;
 using quillmark::bench::makeText;
 using quillmark::bench::toLatin1;
 
@@ -35,8 +38,8 @@ std::string text(std::size_t size, std::uint32_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_bench_data FOLDER MEGABYTES\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: make_bench_data FOLDER MEGABYTES [MILLIONS_IN_ONE_LINE]\n");
         return 2;
     }
     const fs::path folder = argv[1];
@@ -49,9 +52,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = put(folder / "bkp_conversor.txt", text(size, 1000u + std::uint32_t(mb)));
-    ok = put(folder / "data" / "hist.nfl", text(size, 2000u + std::uint32_t(mb))) && ok;
-    for (int n = 1; n <= 8; ++n)
-        ok = put(folder / "data" / (std::to_string(n) + ".nfl"), text(kNoteSize, 10u + std::uint32_t(n))) && ok;
+    ok = put(folder / "data" / "hist.nfl",
+             size == 0 ? std::string() : toLatin1(makeHistory(size, 2000u + std::uint32_t(mb)))) &&
+         ok;
+    const double longLine = argc == 4 ? std::atof(argv[3]) : 0;
+    for (int n = 1; n <= 8; ++n) {
+        const std::string note = n == 1 && longLine > 0 ? toLatin1(makeLine(std::size_t(longLine * 1e6), 11u))
+                                                        : text(kNoteSize, 10u + std::uint32_t(n));
+        ok = put(folder / "data" / (std::to_string(n) + ".nfl"), note) && ok;
+    }
     ok = put(folder / "data" / "conf" / "split.dat", std::string(40, '-')) && ok;
     ok = put(folder / "data" / "conf" / "path.dat", "texto.txt") && ok;
     ok = put(folder / "data" / "conf" / "restore.dat", "n") && ok;

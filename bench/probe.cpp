@@ -3,19 +3,26 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace quillmark::bench {
 namespace {
@@ -55,6 +62,20 @@ double nowMs() { return clockMs(CLOCK_MONOTONIC); }
 
 double cpuMs() { return clockMs(CLOCK_PROCESS_CPUTIME_ID); }
 
+double rusageMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double residentMb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+    return -1;
+}
+
 double msSinceStart() {
     if (const char* spawn = std::getenv("QUILLMARK_BENCH_SPAWN_NS"))
         return nowMs() - double(std::strtoull(spawn, nullptr, 10)) / 1e6;
@@ -91,15 +112,104 @@ bool FirstPaint::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-Timing waitForPaint(QWidget* widget, const Stopwatch& since) {
+Timing waitForPaint(QWidget* widget, const Stopwatch& since, double limitMs) {
     PaintSeen seen;
     widget->installEventFilter(&seen);
-    while (!seen.seen && nowMs() - since.wallStart() < 120000) QCoreApplication::processEvents();
+    while (!seen.seen && nowMs() - since.wallStart() < limitMs) QCoreApplication::processEvents();
     widget->removeEventFilter(&seen);
     return seen.seen ? since.elapsed() : Timing{};
 }
 
 void settle() { QCoreApplication::processEvents(); }
+
+Timing keyAndPaint(QWidget* widget, QWidget* viewport, int key, Qt::KeyboardModifiers modifiers, double limitMs) {
+    const Stopwatch since;
+    QTest::keyClick(widget, Qt::Key(key), modifiers);
+    return waitForPaint(viewport, since, limitMs);
+}
+
+Timing waitUntilIdle(double quietMs, double share, double limitMs) {
+    struct Sample {
+        double wall;
+        double cpu;
+    };
+    QEventLoop loop;
+    Timing idle;
+    std::atomic<bool> stop = false;
+    std::thread sampler([&] {
+        std::vector<Sample> samples{{msSinceStart(), cpuMs()}};
+        std::size_t from = 0;  // the earliest sample that may still begin a quiet stretch
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            samples.push_back({msSinceStart(), cpuMs()});
+            const Sample& now = samples.back();
+            bool quiet = false;
+            for (; from + 1 < samples.size() && now.wall - samples[from].wall >= quietMs; ++from) {
+                if (now.cpu - samples[from].cpu <= share * (now.wall - samples[from].wall)) {
+                    idle = {samples[from].wall, samples[from].cpu};
+                    quiet = true;
+                    break;
+                }
+            }
+            if (quiet || now.wall - samples.front().wall > limitMs) break;
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    stop = true;
+    sampler.join();
+    return idle;
+}
+
+namespace {
+
+// Notes when the first paint of a widget after a mouse press reached it was over.
+class ClickSeen : public QObject {
+public:
+    bool pressed = false;
+    bool painted = false;
+    Timing answered;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) pressed = true;
+        if (event->type() == QEvent::Paint && pressed && !painted) {
+            painted = true;
+            // A zero timer runs once the whole paint pass, flush included, is over.
+            QTimer::singleShot(0, this, [this] { answered = {msSinceStart(), cpuMs()}; });
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+Timing answerClick(QWidget* viewport, QPoint at, double watchMs, double* longestStallMs) {
+    ClickSeen seen;
+    viewport->installEventFilter(&seen);
+    const QPointF global = viewport->mapToGlobal(QPointF(at));
+    QCoreApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseButtonPress, QPointF(at), global,
+                                                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(at), global,
+                                                          Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    const double posted = nowMs();
+    double last = posted, stall = 0;
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double now = nowMs();
+        stall = std::max(stall, now - last - 10);
+        last = now;
+        if ((seen.answered.wall >= 0 && now - posted >= watchMs) || now - posted > 120000) loop.quit();
+    });
+    ticker.start();
+    loop.exec();
+    viewport->removeEventFilter(&seen);
+    if (longestStallMs != nullptr) *longestStallMs = stall;
+    return seen.answered;
+}
 
 Display watchDisplay(const std::function<void()>& operation, QWidget* viewport, const std::function<bool()>& whole) {
     PaintSeen seen;

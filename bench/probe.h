@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 
 #include <functional>
 #include <string>
@@ -21,6 +22,10 @@ double msSinceStart();
 double nowMs();
 // The CPU time of the whole process (every thread) in milliseconds.
 double cpuMs();
+// The same from getrusage: user + system time of every thread, in milliseconds.
+double rusageMs();
+// Resident memory now (VmRSS), in MB.
+double residentMb();
 
 // How long something took: wall-clock and CPU time, in milliseconds. The CPU time counts the
 // process's work alone, which matters on a machine that is busy with other work.
@@ -64,8 +69,8 @@ private:
 };
 
 // Runs the event loop until `widget` has been painted, then returns the time since `since`
-// started; negative when that took longer than two minutes.
-Timing waitForPaint(QWidget* widget, const Stopwatch& since);
+// started; negative when that took longer than `limitMs`.
+Timing waitForPaint(QWidget* widget, const Stopwatch& since, double limitMs = 120000);
 
 // What the user sees of an operation that shows a text: the time to the first paint of
 // `viewport`, the time until `whole` holds as well (the view holds all of the text), and the
@@ -81,6 +86,24 @@ Display medianDisplay(int reps, const std::function<void()>& operation, QWidget*
                       const std::function<bool()>& whole, const std::function<void()>& between = {});
 // Prints name (first paint), name_whole and name_freeze.
 void result(std::string_view name, const Display& display);
+
+// A key pressed and released in `widget`, until `viewport` has been painted after it; negative
+// when no paint came within `limitMs`.
+Timing keyAndPaint(QWidget* widget, QWidget* viewport, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                   double limitMs = 120000);
+
+// Runs the event loop until the process (every thread) has used at most `share` of one core over
+// at least `quietMs`, and returns when that quiet stretch began: the time since the process
+// started and the process's CPU time then. Wall -1 when `limitMs` passed first. Sampled every
+// 10 ms by a thread of its own that sleeps in between, so that the sampling itself neither
+// wakes the event loop nor adds to the CPU time it watches.
+Timing waitUntilIdle(double quietMs = 300, double share = 0.01, double limitMs = 60000);
+
+// Posts a left click at `at` in `viewport` to the event queue, and runs the event loop until the
+// viewport has been painted after handling it and `watchMs` have passed since the post. Returns
+// the time since the process started when that paint was over (wall -1: none within two
+// minutes); `longestStallMs` gets the longest the event loop went without a pass meanwhile.
+Timing answerClick(QWidget* viewport, QPoint at, double watchMs, double* longestStallMs);
 
 // Lets the program process what an operation left pending (layout, painting), as it would before
 // the user sees the result.

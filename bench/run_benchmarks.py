@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Whole-program benchmarks: the real window (startup_probe) beside a bare Qt program
-(bare_viewer) over the same data folder, for pads and histories of 1, 10 and 50 MB.
+(bare_viewer) over the same data folder, for pads and histories of 1, 10 and 50 MB, and a note
+of one line of 10 M characters; one long line in a text area beside a bare QPlainTextEdit
+(long_line_probe).
 
-Every figure comes from fresh processes: start-up is the median of several spawns of each
-program, in turns; the operations run once per program and size after a start-up, each timed as
-the median of several repetitions inside that process. Peak memory is the spawned process's
-ru_maxrss. Prints every raw line as it comes, then the table, which it also writes to --out.
+Every figure comes from fresh processes: start-up (to the first paint, and on to the process
+idle) is the median of several spawns of each program, in turns; the operations run once per
+program and size after a start-up, each timed as the median of several repetitions inside that
+process. Peak memory is the spawned process's ru_maxrss. Prints every raw line as it comes, then
+the goals table and the detailed tables, which it also writes to --out.
 
 Standard library only.
 """
@@ -38,7 +41,7 @@ class Run:
         self.stderr = stderr
 
 
-def spawn(program, args, folder, env):
+def spawn(program, args, folder, env, timeout_s=TIMEOUT_S):
     """Runs one probe in `folder`; returns its RESULT lines, peak RSS and wall time."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         env = dict(env)
@@ -53,7 +56,7 @@ def spawn(program, args, folder, env):
                 os.kill(child.pid, signal.SIGKILL)
                 reaped.release()
 
-        timer = threading.Timer(TIMEOUT_S, kill)
+        timer = threading.Timer(timeout_s, kill)
         timer.start()
         _, status, usage = os.wait4(child.pid, 0)
         wall_ms = (time.monotonic_ns() - start) / 1e6
@@ -88,10 +91,17 @@ def spawn(program, args, folder, env):
 SETTLE_S = 3.2
 
 
-def make_data(tools, folder, mb):
+def make_data(tools, folder, mb, long_line=None):
     shutil.rmtree(folder, ignore_errors=True)
-    subprocess.run([os.path.join(tools, "make_bench_data"), folder, str(mb)], check=True)
+    extra = [str(long_line)] if long_line else []
+    subprocess.run([os.path.join(tools, "make_bench_data"), folder, str(mb)] + extra, check=True)
     time.sleep(SETTLE_S)
+
+
+def pad_and_history_mb(folder):
+    """The UTF-16 size of the pad and the history, in MB (one character per byte of these files)."""
+    return 2 * sum(os.path.getsize(os.path.join(folder, f))
+                   for f in ("bkp_conversor.txt", os.path.join("data", "hist.nfl"))) / (1024 * 1024)
 
 
 def held_mb(folder):
@@ -142,7 +152,7 @@ def fmt(value, unit):
     if value is None or value < 0:
         return "–"
     if unit == "µs":
-        return f"{value:.1f} µs"
+        return f"{value:.1f} µs" if value < 1000 else fmt(value / 1000, "ms")
     if unit == "MB":
         return f"{value:.0f} MB"
     return f"{value:.0f} ms" if value >= 10 else f"{value:.1f} ms"
@@ -161,6 +171,11 @@ def main():
     parser.add_argument("--sizes", default="1,10,50", help="pad and history sizes in MB")
     parser.add_argument("--runs", type=int, default=5, help="start-up spawns per program and size")
     parser.add_argument("--xcb-runs", type=int, default=3, help="start-up spawns on Xvfb (0: none)")
+    parser.add_argument("--long-line", type=float, default=10,
+                        help="millions of characters in the one-line note and long_line_probe (0: none)")
+    parser.add_argument("--long-runs", type=int, default=3,
+                        help="starts with the one-line note, then a click, per program (the bare one: at most 1)")
+    parser.add_argument("--blink", type=float, default=10, help="seconds of caret blinking timed")
     parser.add_argument("--out", help="where to write the table (markdown)")
     args = parser.parse_args()
 
@@ -168,6 +183,7 @@ def main():
     args.bin, args.work = os.path.abspath(args.bin), os.path.abspath(args.work)
     real = os.path.join(args.bin, "startup_probe")
     bare = os.path.join(args.bin, "bare_viewer")
+    line_probe = os.path.join(args.bin, "long_line_probe")
     os.makedirs(args.work, exist_ok=True)
     runtime = tempfile.mkdtemp(prefix="runtime-", dir=args.work)  # Qt wants a private one
     atexit.register(shutil.rmtree, runtime, True)
@@ -179,29 +195,57 @@ def main():
 
     startup = {}    # (platform, mb) -> {"real": [Run], "bare": [Run]}
     ops = {}        # mb -> {"real": Run, "bare": Run}
+    clicks = {}     # "empty" or "long" -> {"real": [Run], "bare": [Run]}
+    line_runs = {}  # "real" or "bare" -> Run of long_line_probe
     held = {}
+    pad_history = {}
 
-    def startups(platform, env, mb, folder, runs):
+    def startups(platform, env, mb, folder, runs, probe_args=()):
         entry = startup.setdefault((platform, mb), {"real": [], "bare": []})
         for i in range(runs):
             order = [("real", real), ("bare", bare)] if i % 2 == 0 else [("bare", bare), ("real", real)]
             for side, program in order:
-                entry[side].append(spawn(program, [], folder, env))
+                entry[side].append(spawn(program, list(probe_args), folder, env))
 
     # An empty pad and history: what each program takes before any large text.
     folder = os.path.join(args.work, "d0")
     make_data(args.bin, folder, 0)
-    log("== start-up, empty pad and history (offscreen)")
-    startups("offscreen", offscreen, 0, folder, 3)
+    log("== start-up to the first paint and on to idle, empty pad and history (offscreen)")
+    startups("offscreen", offscreen, 0, folder, 3, ["--idle"])
     held[0] = held_mb(folder)
+    pad_history[0] = pad_and_history_mb(folder)
+
+    if args.long_line > 0 and args.long_runs > 0:
+        # A click posted at the first paint, into note 1: one line of N M characters, or an
+        # ordinary note of the empty folder; the empty folder's starts alternate with the others.
+        long_folder = os.path.join(args.work, "dlong")
+        make_data(args.bin, long_folder, 0, args.long_line)
+        log(f"== note 1 of one line of {args.long_line:g} M characters: start until a click is answered, "
+            f"{args.long_runs} runs (the bare program: 1)")
+        for kind in ("empty", "long"):
+            clicks[kind] = {"real": [], "bare": []}
+        for i in range(args.long_runs):
+            for kind, where in (("empty", folder), ("long", long_folder)):
+                clicks[kind]["real"].append(spawn(real, ["--click"], where, offscreen))
+                if i == 0:
+                    clicks[kind]["bare"].append(spawn(bare, ["--click"], where, offscreen))
+        shutil.rmtree(long_folder)
+        log(f"== one line of {args.long_line:g} M characters in a text area, then in a bare QPlainTextEdit")
+        scratch = os.path.join(args.work, "line")
+        os.makedirs(scratch, exist_ok=True)
+        for side, flag in (("real", "--area"), ("bare", "--bare")):
+            line_runs[side] = spawn(line_probe, [flag, "--blink", f"{args.blink:g}", f"{args.long_line:g}"], scratch,
+                                    offscreen, timeout_s=900)
+        shutil.rmtree(scratch)
     shutil.rmtree(folder)
 
     for mb in sizes:
         folder = os.path.join(args.work, f"d{mb}")
         make_data(args.bin, folder, mb)
         held[mb] = held_mb(folder)
-        log(f"== {mb} MB: start-up (offscreen), {args.runs} runs each")
-        startups("offscreen", offscreen, mb, folder, args.runs)
+        pad_history[mb] = pad_and_history_mb(folder)
+        log(f"== {mb} MB: start-up to the first paint and on to idle (offscreen), {args.runs} runs each")
+        startups("offscreen", offscreen, mb, folder, args.runs, ["--idle"])
         reps = "3" if mb >= 50 else "5"
         log(f"== {mb} MB: operations (offscreen), {reps} repetitions of each heavy one")
         # The bare program writes nothing; the real one's close routine writes the folder back.
@@ -224,7 +268,7 @@ def main():
     elif args.xcb_runs > 0:
         log("== Xvfb is not installed: no xcb rows")
 
-    # --- The table ---------------------------------------------------------------------------
+    # --- The tables --------------------------------------------------------------------------
     def med(runs, key):
         values = [r.results[key] for r in runs if key in r.results]
         return statistics.median(values) if values else None
@@ -232,84 +276,209 @@ def main():
     def pair(runs, key):
         return med(runs, key), med(runs, key + "_cpu")
 
+    def peak(runs):
+        return statistics.median(r.maxrss_mb for r in runs) if runs else None
+
     lines = []
     add = lines.append
     load_end = os.getloadavg()[0]
+    empty = startup[("offscreen", 0)]
+
+    # The goals, each beside the bare program's figure: wall-clock, the process's CPU time in
+    # brackets.
+    add(f"Goals. Quillmark beside a bare `QPlainTextEdit` doing the same, same run, Qt's offscreen "
+        f"platform; wall-clock time (the process's CPU time, every thread). Load average "
+        f"{load_start:.1f} at the start, {load_end:.1f} at the end, {os.cpu_count()} CPUs.")
+    add("")
+    add("| measure | goal | Quillmark | bare QPlainTextEdit |")
+    add("|---|---|---|---|")
+
+    def timing(value, unit):
+        wall, cpu = value
+        if wall is None or wall < 0:
+            return "–"
+        return f"{fmt(wall, unit)} ({fmt(cpu, unit)})" if cpu is not None and cpu >= 0 else fmt(wall, unit)
+
+    def verdict(ok):
+        return "" if ok is None else (" — met" if ok else " — **missed**")
+
+    def goal(name, target, ours, bare_side, ok):
+        add(f"| {name} | {target} | {ours}{verdict(ok)} | {bare_side} |")
+
+    def under(value, limit):
+        return None if value is None or value < 0 else value < limit
+
+    if 50 in ops:
+        o = ops[50]
+        w = pair([o["real"]], "page_history_first_ms")
+        goal("first display of the 50 MB history page (all of it: nothing is built later)", "< 0.2 s",
+             timing(w, "ms"), timing(pair([o["bare"]], "page_history_first_ms"), "ms"), under(w[0], 200))
+        w = pair([o["real"]], "end_key_ms")
+        goal("Ctrl+End on that page, until painted", "< 0.2 s", timing(w, "ms"),
+             timing(pair([o["bare"]], "end_key_ms"), "ms"), under(w[0], 200))
+    for mb in sizes:
+        o = ops[mb]
+        ours, theirs = pair([o["real"]], "keystroke_us"), pair([o["bare"]], "keystroke_us")
+        ok = under(ours[0], 1000)
+        if mb == 1 and ok is not None and theirs[0] is not None:
+            ok = ok and ours[0] <= theirs[0]
+        first = [x.results.get("keystroke_first_us") for x in (o["real"], o["bare"])]
+        goal(f"keystroke in the middle of a {mb} MB note, until painted: median of 100; the first after "
+             f"the text was set", "< 1 ms" + (", no slower than bare" if mb == 1 else ""),
+             f"{timing(ours, 'µs')}; first {fmt(first[0], 'µs')}", f"{timing(theirs, 'µs')}; first {fmt(first[1], 'µs')}",
+             ok)
+    if line_runs:
+        m = f"{args.long_line:g} M"
+        ours, theirs = line_runs["real"], line_runs["bare"]
+        w = pair([ours], "line_key_ms")
+        goal(f"keystroke inside one line of {m} characters, until painted: median of 20 (bare: 1); the first",
+             "< 5 ms", f"{timing(w, 'ms')}; first {fmt(ours.results.get('line_key_first_ms'), 'ms')}",
+             f"{timing(pair([theirs], 'line_key_ms'), 'ms')}; first {fmt(theirs.results.get('line_key_first_ms'), 'ms')}",
+             under(w[0], 5))
+    if clicks:
+        base = med(clicks["empty"]["real"], "click_ms")
+        w = pair(clicks["long"]["real"], "click_ms")
+        ok = None if base is None or w[0] is None else w[0] <= base + 300
+        goal(f"start until the window answers a click, note 1 one line of {args.long_line:g} M characters "
+             f"(median of {len(clicks['long']['real'])}; the same with an empty folder)",
+             "within 0.3 s of an empty folder",
+             f"{timing(w, 'ms')}; empty {fmt(base, 'ms')}",
+             f"{timing(pair(clicks['long']['bare'], 'click_ms'), 'ms')}; empty "
+             f"{fmt(med(clicks['empty']['bare'], 'click_ms'), 'ms')}", ok)
+    if 50 in ops:
+        o = ops[50]
+        for name, key in (("select all + copy (Copiar) of the 50 MB pad, until painted", "copy_all_ms"),
+                          ("upper case (Maiúsculo) of the 50 MB pad, until painted", "upper_ms")):
+            w = pair([o["real"]], key)
+            goal(name, "< 0.5 s", timing(w, "ms"), timing(pair([o["bare"]], key), "ms"), under(w[0], 500))
+    if line_runs:
+        ours, theirs = line_runs["real"], line_runs["bare"]
+        share = ours.results.get("line_blink_cpu_percent")
+
+        def blink(run):
+            value = run.results.get("line_blink_cpu_percent")
+            return "–" if value is None else (f"{value:.2f} % ({run.results.get('line_blink_paints', 0):.0f} paints)")
+
+        goal(f"CPU while the caret blinks in a line of {args.long_line:g} M characters, no input, "
+             f"{args.blink:g} s (getrusage)", "< 1 % of a core", blink(ours), blink(theirs), under(share, 1))
+    if 50 in sizes:
+        base = med(empty["real"], "idle_ms")
+        runs = startup[("offscreen", 50)]
+        w = pair(runs["real"], "idle_ms")
+        ok = None if base is None or w[0] is None else w[0] <= base + 200
+        goal(f"start until the process is idle (under 1 % of a core for 0.3 s), 50 MB pad and history "
+             f"(median of {len(runs['real'])})", "within 0.2 s of an empty folder",
+             f"{timing(w, 'ms')}; empty {fmt(base, 'ms')}",
+             f"{timing(pair(runs['bare'], 'idle_ms'), 'ms')}; empty {fmt(med(empty['bare'], 'idle_ms'), 'ms')}", ok)
+        texts = pad_history[50]
+        limit = 1.2 * texts + 40
+        ours = peak(runs["real"])
+        goal(f"peak memory (ru_maxrss) of those starts, 50 MB pad and history ({texts:.0f} MB in UTF-16)",
+             f"< 1.2 × {texts:.0f} + 40 = {limit:.0f} MB", fmt(ours, "MB"), fmt(peak(runs["bare"]), "MB"),
+             under(ours, limit))
+    add("")
+
     add(f"Whole program (`startup_probe`) beside a bare Qt program (`bare_viewer`) or a raw write, "
         f"same data, same run. Qt platform: offscreen unless marked xcb. Notes: 8 × 100 KB; "
-        f"pad and history: N MB each. Wall-clock time, and the process's CPU time (all threads), "
-        f"which other work on the machine disturbs less (load average {load_start:.1f} at the "
-        f"start, {load_end:.1f} at the end, {os.cpu_count()} CPUs).")
+        f"pad and history: N MB each, the history in entries as the program writes them. Wall-clock time, and the process's CPU time (all threads), "
+        f"which other work on the machine disturbs less.")
     add("")
     add("| measure | N | Quillmark | floor | ratio | Quillmark CPU | floor CPU | CPU ratio | floor is |")
     add("|---|---:|---:|---:|---:|---:|---:|---:|---|")
 
     def row(name, mb, ours, floor, unit, what):
         (ow, oc), (fw, fc) = ours, floor
-        add(f"| {name} | {mb} MB | {fmt(ow, unit)} | {fmt(fw, unit)} | {ratio(ow, fw)} | "
+        add(f"| {name} | {mb} | {fmt(ow, unit)} | {fmt(fw, unit)} | {ratio(ow, fw)} | "
             f"{fmt(oc, unit)} | {fmt(fc, unit)} | {ratio(oc, fc)} | {what} |")
 
     for platform in ["offscreen", "xcb"]:
-        for mb in sizes:
+        for mb in ([0] if platform == "offscreen" else []) + sizes:
             entry = startup.get((platform, mb))
             if entry:
                 row(f"start-up to first paint{' (xcb)' if platform == 'xcb' else ''}, median of "
-                    f"{len(entry['real'])}", mb, pair(entry["real"], "startup_ms"),
+                    f"{len(entry['real'])}", f"{mb} MB", pair(entry["real"], "startup_ms"),
                     pair(entry["bare"], "startup_ms"), "ms", "bare viewer: read, Latin-1, setPlainText ×10, show")
+    for mb in [0] + sizes:
+        entry = startup.get(("offscreen", mb))
+        row(f"start-up until the process is idle, median of {len(entry['real'])}", f"{mb} MB",
+            pair(entry["real"], "idle_ms"), pair(entry["bare"], "idle_ms"), "ms", "the same in the bare viewer")
+    for kind in clicks:
+        where = "empty folder" if kind == "empty" else f"note 1: one line of {args.long_line:g} M"
+        row(f"start until a click into note 1 is painted, median of {len(clicks[kind]['real'])}", where,
+            pair(clicks[kind]["real"], "click_ms"), pair(clicks[kind]["bare"], "click_ms"), "ms",
+            "the same in the bare viewer")
+        row("… the longest the window went without a pass of its event loop in the 2 s after the click", where,
+            (med(clicks[kind]["real"], "click_stall_ms"), None), (med(clicks[kind]["bare"], "click_stall_ms"), None),
+            "ms", "the same in the bare viewer")
 
-    # What shows a whole text gives three rows: the first screen painted, the text wholly laid out
-    # (a large view is built piece by piece after the first screen), and the longest the window
-    # went without handling events meanwhile.
+    # What shows a whole text gives two rows: the time until it is painted, and the longest the
+    # window went without handling events meanwhile.
     displays = [
         ("first display of the history page", "page_history_first_ms", "bare QPlainTextEdit, first shown"),
         ("first display of the conversion page", "page_pad_first_ms", "bare QPlainTextEdit, first shown"),
         ("upper case of the whole pad", "upper_ms", "toPlainText().toUpper(), setPlainText"),
         ("open an N MB file into the pad", "open_ms", "read, Latin-1, setPlainText"),
+        ("select all + copy (Copiar) of the pad, caret to the end", "copy_all_ms", "selectAll, copy, caret to the end"),
     ]
     measures = []
     for name, key, what in displays:
-        measures += [(f"{name}: first screen", key, None, "ms", what),
-                     (f"{name}: whole text laid out", key + "_whole", None, "ms", what),
+        measures += [(f"{name}: painted", key, None, "ms", what),
                      (f"{name}: longest without answering events", key + "_freeze", None, "ms", what)]
     measures += [
-        ("keystroke in the middle of an N MB note", "keystroke_us", None, "µs", "keystroke in a bare QPlainTextEdit"),
+        ("Ctrl+End on the history page, until painted", "end_key_ms", None, "ms", "Ctrl+End in a bare QPlainTextEdit"),
+        ("keystroke in the middle of an N MB note, until painted: median of 100", "keystroke_us", None, "µs",
+         "keystroke in a bare QPlainTextEdit"),
+        ("… the first after the note's text was set", "keystroke_first_us", None, "µs", "the same"),
+        ("… the slowest of the 100", "keystroke_max_us", None, "µs", "the same"),
         ("position display, last line of the pad", "position_us", None, "µs", "QTextCursor block number, 2 line edits"),
         ("save to history (N MB history)", "history_save_ms", "history_save_floor_ms", "ms", "write + fsync of the history's bytes"),
         ("close routine (N MB pad, 8 notes)", "close_ms", "close_floor_ms", "ms", "write + fsync of the same 9 files"),
     ]
-    # Our areas on pages not in front build their view when first shown; the bare program builds
-    # every view at start. This row shows where the sum lands.
+
     def shown_all(run):
-        keys = ["startup_ms", "page_history_first_ms_whole", "page_pad_first_ms_whole"]
+        keys = ["startup_ms", "page_history_first_ms", "page_pad_first_ms"]
         return tuple(sum(run.results[k + suffix] for k in keys)
                      if all(k + suffix in run.results for k in keys) else None for suffix in ("", "_cpu"))
 
     for mb in sizes:
-        row("start-up, then the history and conversion pages wholly laid out (sum)", mb, shown_all(ops[mb]["real"]),
+        row("start-up, then the history and conversion pages painted (sum)", f"{mb} MB", shown_all(ops[mb]["real"]),
             shown_all(ops[mb]["bare"]), "ms", "the same in the bare viewer")
     for name, key, floor_key, unit, what in measures:
         for mb in sizes:
             o = ops[mb]
             ours = pair([o["real"]], key)
             floor = pair([o["real"]], floor_key) if floor_key else pair([o["bare"]], key)
-            row(name, mb, ours, floor, unit, what)
+            row(name, f"{mb} MB", ours, floor, unit, what)
+
+    if line_runs:
+        ours, theirs = line_runs["real"], line_runs["bare"]
+        where = f"{args.long_line:g} M chars"
+        for name, key in (("one line: set text until painted", "line_display_ms"),
+                          ("one line: a repaint", "line_repaint_ms"),
+                          ("one line: the caret to its middle, until painted", "line_caret_middle_ms"),
+                          ("one line: the first keystroke there", "line_key_first_ms"),
+                          ("one line: a keystroke there, median of the next (20; bare: 1)", "line_key_ms"),
+                          ("one line: End, until painted", "line_end_ms")):
+            row(name, where, pair([ours], key), pair([theirs], key), "ms", "a bare QPlainTextEdit, no wrapping")
+        row("one line: memory held after its first display", where,
+            (ours.results.get("line_memory_mb"), None), (theirs.results.get("line_memory_mb"), None), "MB",
+            "a bare QPlainTextEdit, no wrapping")
 
     add("")
-    add("Peak memory (ru_maxrss) at start-up, median of the start-up runs, against the UTF-16 size of "
-        "the texts read at start; \"per MB\" is the growth over the empty folder's peak per MB of "
-        "UTF-16 text added.")
+    add("Peak memory (ru_maxrss) of the starts above (each until the process was idle), median, against "
+        "the UTF-16 size of the texts read at start; \"per MB\" is the growth over the empty folder's peak "
+        "per MB of UTF-16 text added.")
     add("")
     add("| N | texts (UTF-16) | Quillmark peak | bare peak | Quillmark per MB | bare per MB | "
         "Quillmark peak, operations run | bare peak, operations run |")
     add("|---:|---:|---:|---:|---:|---:|---:|---:|")
-    empty = startup[("offscreen", 0)]
-    base_real = statistics.median(r.maxrss_mb for r in empty["real"])
-    base_bare = statistics.median(r.maxrss_mb for r in empty["bare"])
+    base_real = peak(empty["real"])
+    base_bare = peak(empty["bare"])
     add(f"| 0 | {held[0]:.1f} MB | {base_real:.0f} MB | {base_bare:.0f} MB | | | | |")
     for mb in sizes:
         entry = startup[("offscreen", mb)]
-        r = statistics.median(x.maxrss_mb for x in entry["real"])
-        b = statistics.median(x.maxrss_mb for x in entry["bare"])
+        r = peak(entry["real"])
+        b = peak(entry["bare"])
         added = held[mb] - held[0]
         add(f"| {mb} | {held[mb]:.1f} MB | {r:.0f} MB | {b:.0f} MB | {(r - base_real) / added:.2f} | "
             f"{(b - base_bare) / added:.2f} | {ops[mb]['real'].maxrss_mb:.0f} MB | {ops[mb]['bare'].maxrss_mb:.0f} MB |")

@@ -5,12 +5,16 @@
 //
 //     startup_probe            run in a working folder made by make_bench_data
 //     startup_probe --ops R    then time operations on the started window, R times each
+//     startup_probe --click    then a click into note 1 (posted at that first paint), timed until
+//                              it is painted, and the longest stall of the window over 2 s
+//     startup_probe --idle     then the time until the process is idle (every thread)
 #include <QApplication>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "probe.h"
+#include "textarea/TextArea.h"
 #include "ui/application.h"
 #include "ui/fprin.h"
 #include "window_ops.h"
@@ -21,13 +25,26 @@ int main(int argc, char* argv[]) {
     quillmark::TForm1 form;
 
     int reps = 0;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--ops") == 0) reps = std::atoi(argv[i + 1]);
+    bool click = false, idle = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ops") == 0 && i + 1 < argc) reps = std::atoi(argv[i + 1]);
+        click = click || std::strcmp(argv[i], "--click") == 0;
+        idle = idle || std::strcmp(argv[i], "--idle") == 0;
+    }
 
-    quillmark::bench::FirstPaint watch(&form, [&] { return form.started(); }, [&](quillmark::bench::Timing ms) {
-        quillmark::bench::result("startup_ms", ms);
-        if (reps > 0) quillmark::bench::runWindowOps(form, reps);
-        quillmark::bench::finish();
+    namespace bench = quillmark::bench;
+    bench::FirstPaint watch(&form, [&] { return form.started(); }, [&](bench::Timing ms) {
+        bench::result("startup_ms", ms);
+        if (click) {
+            auto* note = form.findChild<quillmark::TextArea*>(QStringLiteral("anotacao1"));
+            double stall = -1;
+            bench::result("click_ms", bench::answerClick(note->viewport(), QPoint(300, 8), 2000, &stall));
+            bench::result("click_stall_ms", stall);
+            if (note->caret() == 0) bench::remark("the click did not move the caret");
+        }
+        if (idle) bench::result("idle_ms", bench::waitUntilIdle());
+        if (reps > 0) bench::runWindowOps(form, reps);
+        bench::finish();
     });
     form.show();
     return QApplication::exec();

@@ -111,12 +111,16 @@ void settle() { QCoreApplication::processEvents(); }
 
 // Both sides are shown at the same size and without line wrap (as a text area is), so their
 // views do the same layout work.
-void prepare(QPlainTextEdit& edit) {
-    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
-    edit.resize(900, 600);
-    edit.show();
+void show(QWidget& widget) {
+    widget.resize(900, 600);
+    widget.show();
     settle();
 }
+void prepare(QPlainTextEdit& edit) {
+    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
+    show(edit);
+}
+void prepare(TextArea& area) { show(area); }
 
 void fail(const QFileDevice& file) { throw std::runtime_error(file.errorString().toStdString()); }
 
@@ -271,6 +275,34 @@ void saveBare(benchmark::State& state) {
     }
 }
 
+// --- Copy all: select all of N MB and copy it to the clipboard, as the Copiar command does. ---
+
+void copyAllArea(benchmark::State& state) {
+    const Corpus& c = corpus(state);
+    TextArea area;
+    prepare(area);
+    area.setText(c.text);
+    settle();
+    for (auto _ : state) {
+        area.selectAll();
+        area.copy();
+        settle();
+    }
+}
+
+void copyAllBare(benchmark::State& state) {
+    const Corpus& c = corpus(state);
+    QPlainTextEdit edit;
+    prepare(edit);
+    edit.setPlainText(c.plain);
+    settle();
+    for (auto _ : state) {
+        edit.selectAll();
+        edit.copy();
+        settle();
+    }
+}
+
 // --- The rules and the codec alone. -------------------------------------------------------
 
 void rates(benchmark::State& state, std::size_t bytes, std::size_t chars) {
@@ -373,6 +405,7 @@ void registerAll() {
         {"AppendLinesOf", appendLinesOfArea, appendLinesOfBare, Kind::Widget},
         {"Load", loadArea, loadBare, Kind::Widget},
         {"Save", saveArea, saveBare, Kind::Widget},
+        {"CopyAll", copyAllArea, copyAllBare, Kind::Widget},
     };
     for (const Pair& p : pairs) {
         for (const int mb : kSizes) {

@@ -3,12 +3,15 @@
 // and the close routine comes last.
 #include "window_ops.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -44,14 +47,31 @@ TextArea* area(const TForm1& form, const char* name) { return control<TextArea>(
 QTabWidget* pages(const TForm1& form) { return control<QTabWidget>(form, "PageControl1"); }
 void click(const TForm1& form, const char* button) { control<QToolButton>(form, button)->click(); }
 
-void firstDisplays(TForm1& form) {
-    TextArea* history = area(form, "historico");
-    result("page_history_first_ms", watchDisplay([&] { pages(form)->setCurrentIndex(2); }, history->viewport(),
-                                                 [&] { return history->viewBuilt(); }));
+// A view shows all of its text from its first paint: nothing is left to build after it.
+bool shown() { return true; }
+
+// Ctrl+End from the top, `reps` times: the caret to the last line and the view scrolled there.
+Timing endKey(TextArea* area, int reps) {
+    area->setFocus(Qt::MouseFocusReason);
     settle();
+    std::vector<Timing> times;
+    for (int i = 0; i < reps; ++i) {
+        area->setCaret(0);
+        settle();
+        times.push_back(keyAndPaint(area, area->viewport(), Qt::Key_End, Qt::ControlModifier));
+    }
+    if (area->caret() != area->size()) remark("Ctrl+End left the caret before the end");
+    return median(times);
+}
+
+void firstDisplays(TForm1& form, int reps) {
+    TextArea* history = area(form, "historico");
+    result("page_history_first_ms",
+           watchDisplay([&] { pages(form)->setCurrentIndex(2); }, history->viewport(), shown));
+    settle();
+    result("end_key_ms", endKey(history, reps));
     TextArea* pad = area(form, "Memo1");
-    result("page_pad_first_ms", watchDisplay([&] { pages(form)->setCurrentIndex(0); }, pad->viewport(),
-                                             [&] { return pad->viewBuilt(); }));
+    result("page_pad_first_ms", watchDisplay([&] { pages(form)->setCurrentIndex(0); }, pad->viewport(), shown));
     settle();
 }
 
@@ -59,7 +79,7 @@ void firstDisplays(TForm1& form) {
 void padOperations(TForm1& form, int reps) {
     TextArea* pad = area(form, "Memo1");
     control<QCheckBox>(form, "contador")->setChecked(true);
-    pad->setSelection(pad->text().size(), 0);
+    pad->setSelection(pad->size(), 0);
     settle();
     QToolButton* position = control<QToolButton>(form, "mostra_linha");
     result("position_us", medianOf(kBatches, [&] {
@@ -69,33 +89,60 @@ void padOperations(TForm1& form, int reps) {
            control<QLineEdit>(form, "coluna")->text().toStdString());
 
     // Lower case in between, untimed, so that every upper case changes the whole text.
-    const auto built = [&] { return pad->viewBuilt(); };
-    const auto untilBuilt = [&] {
-        while (!pad->viewBuilt()) settle();
-    };
     result("upper_ms", medianDisplay(
-                           reps, [&] { click(form, "maiusculo"); }, pad->viewport(), built,
+                           reps, [&] { click(form, "maiusculo"); }, pad->viewport(), shown,
                            [&] {
                                click(form, "baixola");
-                               untilBuilt();
+                               settle();
                            }));
 
     int turn = 0;
     result("open_ms", medianDisplay(
                           reps, [&] { pad->loadFromFile(turn++ % 2 ? "open-b.txt" : "open-a.txt"); }, pad->viewport(),
-                          built, untilBuilt));
+                          shown, settle));
+
+    // Copiar: select all, copy, the caret to the end; the command acts on the active area.
+    pad->setFocus(Qt::MouseFocusReason);
+    settle();
+    if (form.activeArea() != pad) return remark("the pad is not the active area: no copy timed");
+    result("copy_all_ms", medianDisplay(
+                              reps, [&] { click(form, "copiar"); }, pad->viewport(), shown, [&] {
+                                  pad->setCaret(0);
+                                  settle();
+                              }));
+    if (QApplication::clipboard()->text().size() + qsizetype(pad->lineCount()) - 1 != qsizetype(pad->size()))
+        remark("the clipboard does not hold the pad's text");
+}
+
+// One keystroke and the event processing that paints it. A function of its own, so that a
+// profiler can count it alone: valgrind --tool=callgrind --toggle-collect='*typeAndShow*'.
+[[gnu::noinline]] void typeAndShow(TextArea* note) {
+    QTest::keyClick(note, 'x');
+    settle();
 }
 
 // The notes page is in front, note 1 the active area.
 void keystroke(TForm1& form) {
     TextArea* note = area(form, "anotacao1");
-    const std::u16string kept = note->text();
-    note->setText(area(form, "Memo1")->text());
-    note->setSelection(note->text().size() / 2, 0);
+    const std::u16string kept(note->text());
+    note->setText(std::u16string(area(form, "Memo1")->text()));
+    note->setFocus(Qt::MouseFocusReason);
+    note->setSelection(note->size() / 2, 0);
     settle();
-    const std::size_t before = note->text().size();
-    result("keystroke_us", medianOf(kKeystrokes, [&] { QTest::keyClick(note, 'x'); }, settle) * 1000);
-    if (note->text().size() != before + kKeystrokes) remark("keystrokes did not all reach the note");
+    // The text just set is being journaled whole on another thread; a user types after that.
+    waitUntilIdle(300, 0.05, 20000);
+    const std::size_t before = note->size();
+    // The first keystroke after set text makes the gap in the buffer where it types.
+    result("keystroke_first_us", measure([&] { typeAndShow(note); }) * 1000);
+    std::vector<Timing> each;
+    double longest = 0;
+    for (int i = 0; i < kKeystrokes; ++i) {
+        each.push_back(measure([&] { typeAndShow(note); }) * 1000);
+        longest = std::max(longest, each.back().wall);
+    }
+    result("keystroke_us", median(each));
+    result("keystroke_max_us", longest);
+    if (note->size() != before + kKeystrokes + 1) remark("keystrokes did not all reach the note");
     note->setText(kept);
     settle();
 }
@@ -142,7 +189,7 @@ void closeRoutine(TForm1& form, int reps) {
 }  // namespace
 
 void runWindowOps(TForm1& form, int reps) {
-    firstDisplays(form);
+    firstDisplays(form, reps);
     padOperations(form, reps);
     pages(form)->setCurrentIndex(1);
     settle();
