@@ -61,16 +61,14 @@ WordClass wordClass(char16_t c) {
 // The clipboard's plain-text form: other programs read LF as a line break (Qt writes the
 // platform's break for it); the exact text travels beside it in its own format.
 QString forClipboard(std::u16string_view content) {
-    QString out;
-    out.reserve(qsizetype(content.size()));
+    QString out(qsizetype(content.size()), Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* const start = to;
     for (std::size_t i = 0; i < content.size(); ++i) {
-        if (content[i] == text::CR && i + 1 < content.size() && content[i + 1] == text::LF) {
-            out.append(QChar(text::LF));
-            ++i;
-        } else {
-            out.append(QChar(content[i]));
-        }
+        if (content[i] == text::CR && i + 1 < content.size() && content[i + 1] == text::LF) ++i;
+        *to++ = content[i];
     }
+    out.truncate(qsizetype(to - start));
     return out;
 }
 
@@ -367,7 +365,11 @@ void TextArea::onModelChange(const TextChange& change) {
                                                               qsizetype(std::min<std::size_t>(change.inserted.size(), 4096))));
         QAccessible::updateAccessibility(&event);
     }
-    viewport()->update();
+    // An edit inside one line repaints that line; anything else, all in sight.
+    if (plain && rows_.empty())
+        viewport()->update(rowRect(model_.lineOf(change.position)));
+    else
+        viewport()->update();
     if (listener_) listener_(change, *this);
 }
 
@@ -794,6 +796,11 @@ void TextArea::updateScrollBars() {
     }
 }
 
+QRect TextArea::rowRect(std::size_t line) const {
+    const double y = kMargin + (double(line) - verticalScrollBar()->value()) * lineHeight_;
+    return QRect(0, int(std::floor(y)) - 1, viewport()->width(), int(std::ceil(lineHeight_)) + 2);
+}
+
 std::size_t TextArea::firstVisibleLine() const { return rowAt(std::size_t(verticalScrollBar()->value())).line; }
 
 void TextArea::ensureCaretVisible() {
@@ -834,9 +841,22 @@ void TextArea::ensureCaretVisible() {
 void TextArea::caretChanged(bool keepDesiredX) {
     Q_ASSERT(caret_ == snap(caret_) && anchor_ <= model_.size());
     if (!keepDesiredX) desiredX_ = -1;
+    const int scrolledX = horizontalScrollBar()->value(), scrolledY = verticalScrollBar()->value();
     ensureCaretVisible();
     restartBlink();
-    viewport()->update();
+    // A caret that moved without a selection before or after it repaints its old and new
+    // places; a selection or a scroll repaints all in sight.
+    const bool selection = hasSelection() || selectionShown_;
+    selectionShown_ = hasSelection();
+    const QRect caret = caretRect().adjusted(-2, -2, 2, 2);
+    if (selection || !rows_.empty() || scrolledX != horizontalScrollBar()->value() ||
+        scrolledY != verticalScrollBar()->value()) {
+        viewport()->update();
+    } else {
+        viewport()->update(shownCaret_);
+        viewport()->update(caret);
+    }
+    shownCaret_ = caret;
     QAccessibleTextCursorEvent event(this, int(std::min<std::size_t>(caret_, INT_MAX)));
     QAccessible::updateAccessibility(&event);
     QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
@@ -1356,10 +1376,12 @@ void TextArea::contextMenuEvent(QContextMenuEvent* event) {
 
 QMimeData* TextArea::createMimeDataFromSelection() const {
     auto* data = new QMimeData;
-    const std::u16string selected = selectedText();
-    data->setText(forClipboard(selected));
-    data->setData(QString::fromLatin1(kExactTextFormat),
-                  QByteArray(reinterpret_cast<const char*>(selected.data()), qsizetype(selected.size() * 2)));
+    // The exact text is copied out of the model once; the plain text is made from that copy.
+    const std::size_t length = selectionEnd() - selectionStart();
+    QByteArray exact(qsizetype(length * 2), Qt::Uninitialized);
+    model_.copyTo(selectionStart(), length, reinterpret_cast<char16_t*>(exact.data()));
+    data->setText(forClipboard({reinterpret_cast<const char16_t*>(exact.constData()), length}));
+    data->setData(QString::fromLatin1(kExactTextFormat), exact);
     return data;
 }
 

@@ -250,6 +250,8 @@ private:
     void restartBlink();
     void paintRow(QPainter& painter, Row row, double y, const QRect& clip);
     double textWidthEstimate() const;
+    // Where a line is drawn, without wrapping.
+    QRect rowRect(std::size_t line) const;
     void updateFontMetrics();
 
     // The context menu's actions.
@@ -279,6 +281,8 @@ private:
     std::size_t knownLines_ = 1;  // the line count the view last saw
 
     bool caretShown_ = true;
+    QRect shownCaret_;             // where the caret was last drawn
+    bool selectionShown_ = false;  // whether a selection was last drawn
     QBasicTimer blink_;
     QString preedit_;
     QList<QInputMethodEvent::Attribute> preeditAttributes_;
