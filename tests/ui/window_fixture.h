@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <vector>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -75,13 +76,13 @@ public:
     ScratchFolder() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
     ~ScratchFolder() {
         QDir::setCurrent(previous_);
-        // Leave nothing unremovable behind.
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(
-                 dir_.path().toStdString(), std::filesystem::directory_options::skip_permission_denied)) {
-            std::error_code ec;
-            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ec);
-        }
+        // Leave nothing unremovable behind: each pass opens the folders the next one goes into.
+        for (int pass = 0; pass < 3; ++pass)
+            walk(dir_.path().toStdString(), [](const std::filesystem::path& path) {
+                std::error_code ec;
+                std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ec);
+            });
         std::filesystem::permissions(dir_.path().toStdString(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add);
     }
@@ -100,11 +101,28 @@ public:
     // Every file and folder below the working directory, with "/" separators.
     static QStringList entries() {
         QStringList names;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
-            names << QString::fromStdString(entry.path().lexically_relative(".").generic_string());
-        }
+        walk(".", [&](const std::filesystem::path& path) {
+            names << QString::fromStdString(path.lexically_relative(".").generic_string());
+        });
         names.sort();
         return names;
+    }
+    // Visits every entry below `root`. The journal's writer thread may take a folder away
+    // while it is walked: the walk then starts again, so it lists what is there once it settles.
+    template <typename Visit>
+    static void walk(const std::filesystem::path& root, Visit visit) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            std::vector<std::filesystem::path> found;
+            std::error_code ec;
+            std::filesystem::recursive_directory_iterator it(
+                root, std::filesystem::directory_options::skip_permission_denied, ec);
+            for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+                found.push_back(it->path());
+            if (ec) continue;
+            for (const auto& path : found) visit(path);
+            return;
+        }
+        qFatal("the folder %s kept changing while it was walked", root.string().c_str());
     }
 
 private:
