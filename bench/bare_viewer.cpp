@@ -168,15 +168,7 @@ void runBareOps(BareWindow& w, int reps) {
     note->setFocus(Qt::MouseFocusReason);
     note->setTextCursor(middle);
     settle();
-    result("keystroke_first_us", measure([&] { typeAndShow(note); }) * 1000);
-    std::vector<Timing> each;
-    double longest = 0;
-    for (int i = 0; i < kKeystrokes; ++i) {
-        each.push_back(measure([&] { typeAndShow(note); }) * 1000);
-        longest = std::max(longest, each.back().wall);
-    }
-    result("keystroke_us", median(each));
-    result("keystroke_max_us", longest);
+    resultOfKeystrokes(kKeystrokes, [&] { typeAndShow(note); });
 }
 
 }  // namespace

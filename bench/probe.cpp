@@ -278,6 +278,18 @@ Timing measure(const std::function<void()>& work) {
     return watch.elapsed();
 }
 
+void resultOfKeystrokes(int keystrokes, const std::function<void()>& type) {
+    result("keystroke_first_us", measure(type) * 1000);
+    std::vector<Timing> each;
+    double longest = 0;
+    for (int i = 0; i < keystrokes; ++i) {
+        each.push_back(measure(type) * 1000);
+        longest = std::max(longest, each.back().wall);
+    }
+    result("keystroke_us", median(each));
+    result("keystroke_max_us", longest);
+}
+
 Timing medianOf(int reps, const std::function<void()>& work, const std::function<void()>& between) {
     std::vector<Timing> times;
     for (int i = 0; i < reps; ++i) {

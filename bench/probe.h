@@ -109,6 +109,10 @@ Timing answerClick(QWidget* viewport, QPoint at, double watchMs, double* longest
 // the user sees the result.
 void settle();
 
+// Times `keystrokes` + 1 runs of `type`: the first alone ("keystroke_first_us"), then the median
+// and the longest of the rest ("keystroke_us", "keystroke_max_us"), in microseconds.
+void resultOfKeystrokes(int keystrokes, const std::function<void()>& type);
+
 // The median wall-clock and the median CPU time, each on its own.
 Timing median(const std::vector<Timing>& values);
 

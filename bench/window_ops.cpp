@@ -133,15 +133,7 @@ void keystroke(TForm1& form) {
     waitUntilIdle(300, 0.05, 20000);
     const std::size_t before = note->size();
     // The first keystroke after set text makes the gap in the buffer where it types.
-    result("keystroke_first_us", measure([&] { typeAndShow(note); }) * 1000);
-    std::vector<Timing> each;
-    double longest = 0;
-    for (int i = 0; i < kKeystrokes; ++i) {
-        each.push_back(measure([&] { typeAndShow(note); }) * 1000);
-        longest = std::max(longest, each.back().wall);
-    }
-    result("keystroke_us", median(each));
-    result("keystroke_max_us", longest);
+    resultOfKeystrokes(kKeystrokes, [&] { typeAndShow(note); });
     if (note->size() != before + kKeystrokes + 1) remark("keystrokes did not all reach the note");
     note->setText(kept);
     settle();

@@ -208,18 +208,16 @@ void TextArea::copy() {
 }
 
 void TextArea::undo() {
-    if (!model_.canUndo()) return;
-    const text::UndoResult r = model_.undo();
-    anchor_ = snap(r.position);
-    caret_ = snap(r.position + r.length);
-    caretChanged();
+    if (model_.canUndo()) selectPutBack(model_.undo());
 }
 
 void TextArea::redo() {
-    if (!model_.canRedo()) return;
-    const text::UndoResult r = model_.redo();
-    anchor_ = snap(r.position);
-    caret_ = snap(r.position + r.length);
+    if (model_.canRedo()) selectPutBack(model_.redo());
+}
+
+void TextArea::selectPutBack(const text::UndoResult& putBack) {
+    anchor_ = snap(putBack.position);
+    caret_ = snap(putBack.position + putBack.length);
     caretChanged();
 }
 

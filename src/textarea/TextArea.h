@@ -203,6 +203,8 @@ private:
     // The user's edit of [from, to) into `text`, within the typing limit, one step for undo.
     bool edit(std::size_t from, std::size_t to, std::u16string_view text, text::EditKind kind);
     void replaceSelection(std::u16string_view text, text::EditKind kind);
+    // Selects what an undo or a redo put back.
+    void selectPutBack(const text::UndoResult& putBack);
     void checkCapacity(std::size_t size) const;
     void setRewrittenText(std::u16string text);
     void programTextChanged();

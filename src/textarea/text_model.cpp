@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 #include "platform/platform.h"
 #include "textarea/characters.h"
@@ -94,17 +95,26 @@ struct LineIndex::Impl {
         }
     }
 
-    // Line `line`, which exists.
-    Place byLine(std::size_t line) const {
+    // The last block whose sums before it, added up, still keep `fits`: the block, and the
+    // lines and characters before it.
+    template <typename Fits>
+    std::tuple<std::size_t, std::uint64_t, std::uint64_t> descend(Fits fits) const {
         std::size_t b = 0;
-        std::uint64_t lines = 0, chars = 0;
+        Node before;
         for (std::size_t step = topStep; step > 0; step >>= 1) {
-            if (b + step < tree.size() && lines + tree[b + step].lines <= line) {
+            if (b + step < tree.size() &&
+                fits(Node{before.chars + tree[b + step].chars, before.lines + tree[b + step].lines})) {
                 b += step;
-                lines += tree[b].lines;
-                chars += tree[b].chars;
+                before.lines += tree[b].lines;
+                before.chars += tree[b].chars;
             }
         }
+        return {b, before.lines, before.chars};
+    }
+
+    // Line `line`, which exists.
+    Place byLine(std::size_t line) const {
+        auto [b, lines, chars] = descend([line](const Node& before) { return before.lines <= line; });
         const std::vector<std::uint32_t>& v = blocks[b].lengths;
         const std::size_t offset = line - lines;
         std::size_t start = chars;
@@ -114,15 +124,7 @@ struct LineIndex::Impl {
 
     // The line whose start is the last at or before `position`.
     Place byPosition(std::size_t position) const {
-        std::size_t b = 0;
-        std::uint64_t lines = 0, chars = 0;
-        for (std::size_t step = topStep; step > 0; step >>= 1) {
-            if (b + step < tree.size() && chars + tree[b + step].chars <= position) {
-                b += step;
-                lines += tree[b].lines;
-                chars += tree[b].chars;
-            }
-        }
+        auto [b, lines, chars] = descend([position](const Node& before) { return before.chars <= position; });
         if (b == blocks.size()) {  // at or past the end: the last block
             --b;
             lines -= blocks[b].lengths.size();
