@@ -142,7 +142,7 @@ DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
 
 # shellcheck disable=SC2034  # X and Y are read by name in at()
-window="" X=0 Y=0 scale=1
+window="" X=0 Y=0 zero=0 scale=1
 if [ -n "$windows" ]; then
   cp -a "$root/build/windows/wineprefix" "$work/wineprefix"
   export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all LOCPATH="$root/build/windows/locale"
@@ -150,7 +150,7 @@ fi
 start() {  # start [scale factor]
   scale="${1:-1}"
   if [ -n "$windows" ]; then
-    (cd "$folder" && exec env LC_ALL=pt_BR.UTF-8 wine "$program" >>"$work/program.log" 2>&1) &
+    (cd "$folder" && exec env LC_ALL=pt_BR.UTF-8 WINEQT_SCALE_FACTOR="$scale" wine "$program" >>"$work/program.log" 2>&1) &
   else
     (cd "$folder" && exec env -u LC_ALL LANG=C.UTF-8 LC_TIME=pt_BR.UTF-8 QT_QPA_PLATFORM=xcb \
        QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work/runtime" "$program" >>"$work/program.log" 2>&1) &
@@ -184,13 +184,14 @@ rest() {  # the mouse off the window (no hover, no tooltip) and the window drawn
 shot() {
   rest
   if [ -n "$windows" ]; then  # Wine draws some child windows as X windows of their own
-    import -window root -crop "1087x749+$X+$Y" +repage "$docs/$1"
+    import -window root -crop "$(at 1087 zero)x$(at 749 zero)+$X+$Y" +repage "$docs/$1"
   else
     import -window "$window" "$docs/$1"
   fi
   echo "${docs#"$root"/}/$1"
 }
 
+cp -a "$folder" "$work/filled"  # as it is before the first start, for the scaled pictures
 start
 shot anotacoes.png
 click 30 12          # the tab "Conversão de texto"
@@ -216,7 +217,7 @@ if [ -n "$windows" ]; then
   import -window root -crop "1087x749+$X+$Y" +repage "$docs/mensagem.png"
   echo "docs/windows/mensagem.png"
   stop
-  exit 0
+  rm -rf "$folder" && cp -a "$work/filled" "$folder"
 fi
 
 for scale in 1.5 2; do
