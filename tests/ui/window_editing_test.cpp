@@ -113,6 +113,29 @@ private slots:
         QCOMPARE(text(note(1)), q(u"x\r\ny\r\nz"));
     }
 
+    // Cut then paste inside the program gives back the same bytes, lone CRs included; a
+    // character the old view used for its own purposes pastes and saves as itself.
+    void cutThenPasteStoresTheSameBytes_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QByteArray>("stored");
+        const QByteArray hyphens(100, '-');
+        QTest::newRow("divider") << QString::fromLatin1(hyphens + "\r\n\r\r\n") << hyphens + "\r\n\r\r\n";
+        QTest::newRow("U+FFF0 and U+FFF1")
+            << q(u"x\uFFF0y\uFFF1") << QByteArray("\xEF\xBB\xBFx\xEF\xBF\xB0y\xEF\xBF\xB1");
+        QTest::newRow("lone LF") << q(u"a\nb") << QByteArray("a\nb");
+    }
+    void cutThenPasteStoresTheSameBytes() {
+        QFETCH(QString, content);
+        QFETCH(QByteArray, stored);
+        note(1)->restoreText(content.toStdU16String());
+        w->click("recortar");
+        QCOMPARE(text(note(1)), QString());
+        w->click("colar");
+        QCOMPARE(text(note(1)), content);
+        w->click("salvar");
+        QCOMPARE(ScratchFolder::bytesOf("data/1.nfl"), stored);
+    }
+
     void cutTakesSpacesButRefusesAnEmptyArea() {
         QApplication::clipboard()->setText("before");
         note(1)->setText(u"   ");
