@@ -353,7 +353,10 @@ void TextArea::onModelChange(const TextChange& change) {
     if (wrap_) rebuildRows();
     updateScrollBars();
     if (change.whole) {
-        QAccessibleEvent event(this, QAccessible::TextUpdated);
+        // Qt allows a text update only as this event; its start stands for the new text.
+        QAccessibleTextUpdateEvent event(this, 0, QString(),
+                                         QString::fromRawData(reinterpret_cast<const QChar*>(change.inserted.data()),
+                                                              qsizetype(std::min<std::size_t>(change.inserted.size(), 4096))));
         QAccessible::updateAccessibility(&event);
     } else {
         // The range changed, a few thousand characters of it at most: a screen reader reads
