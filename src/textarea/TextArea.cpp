@@ -647,17 +647,11 @@ double TextArea::xOf(std::size_t position) const {
 std::size_t TextArea::positionAtX(std::size_t line, double x) const {
     LineView& view = lineView(line);
     std::size_t c = chunkAtX(view, x);
-    QTextLayout& layout = chunkLayout(view, c);
-    updateSums(view);
+    chunkLayout(view, c);
     // Measuring the chunk may have moved its neighbours: look again once.
-    const std::size_t again = chunkAtX(view, x);
-    if (again != c) {
-        c = again;
-        chunkLayout(view, c);
-        updateSums(view);
-    }
+    c = chunkAtX(view, x);
     QTextLayout& at = chunkLayout(view, c);
-    (void)layout;
+    updateSums(view);
     const int local = at.lineAt(0).xToCursor(x - view.sums[c], QTextLine::CursorBetweenCharacters);
     return snap(view.start + view.chunks[c].start + std::size_t(std::max(local, 0)));
 }
@@ -760,7 +754,7 @@ std::size_t TextArea::positionInRow(Row row, double x) const {
     QTextLayout& layout = wrappedLayout(view);
     if (row.sub >= layout.lineCount()) return view.start;
     std::size_t p = view.start + std::size_t(layout.lineAt(row.sub).xToCursor(x));
-    return snap(std::min(p, rowEnd(row) + (row.sub + 1 >= layout.lineCount() ? 0 : 0)));
+    return snap(std::min(p, rowEnd(row)));
 }
 
 // --- Scrolling ----------------------------------------------------------------------------
@@ -944,9 +938,7 @@ void TextArea::paintEvent(QPaintEvent* event) {
 
 void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip) {
     const QPalette& pal = palette();
-    const bool active = hasFocus() || !isActiveWindow() ? true : false;
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-    (void)active;
     QTextCharFormat selectionFormat;
     selectionFormat.setBackground(pal.brush(group, QPalette::Highlight));
     selectionFormat.setForeground(pal.brush(group, QPalette::HighlightedText));
