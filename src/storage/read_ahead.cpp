@@ -6,7 +6,7 @@
 namespace quillmark::storage {
 namespace fs = std::filesystem;
 
-ReadAhead::ReadAhead(const fs::path& path, std::size_t maxBytes, std::chrono::nanoseconds timeStep) {
+ReadAhead::ReadAhead(const fs::path& path, std::size_t maxBytes, Prepare prepare, std::chrono::nanoseconds timeStep) {
     std::error_code ec;
     path_ = fs::absolute(path, ec);
     if (ec) return;  // nothing read ahead; take() says so
@@ -18,9 +18,11 @@ ReadAhead::ReadAhead(const fs::path& path, std::size_t maxBytes, std::chrono::na
         identity_.reset();
         return;
     }
-    text_ = std::async(std::launch::async, [file = path_, maxBytes]() -> std::optional<DecodedText> {
+    text_ = std::async(std::launch::async, [file = path_, maxBytes, prepare]() -> std::optional<DecodedText> {
         try {
-            return readTextFileChecked(file, maxBytes);
+            DecodedText text = readTextFileChecked(file, maxBytes);
+            if (prepare != nullptr) prepare(text);
+            return text;
         } catch (...) {
             return std::nullopt;  // read again when taken, to report why
         }

@@ -16,8 +16,10 @@ namespace quillmark::storage {
 
 class ReadAhead {
 public:
+    // What the reader does to the text it read, on its thread, before handing it over.
+    using Prepare = void (*)(DecodedText& text);
     // `timeStep`: how coarse the file system's times may be (see platform::kFileTimeStep).
-    ReadAhead(const std::filesystem::path& path, std::size_t maxBytes,
+    ReadAhead(const std::filesystem::path& path, std::size_t maxBytes, Prepare prepare = nullptr,
               std::chrono::nanoseconds timeStep = platform::kFileTimeStep);
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;

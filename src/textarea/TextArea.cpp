@@ -125,8 +125,9 @@ void TextArea::checkCapacity(std::size_t size) const {
 }
 
 void TextArea::setText(std::u16string text) {
-    // The buffer is taken over as it is when nothing needs rewriting: no copy of a large text.
-    setRewrittenText(text::needsSetTextRewrite(text) ? text::forSetText(text) : std::move(text));
+    // Rewritten in its own buffer, which the area then takes over: no copy of a large text.
+    text::rewriteForSetText(text, text::reserveRoom);
+    setRewrittenText(std::move(text));
 }
 
 void TextArea::setRewrittenText(std::u16string text) {
@@ -234,12 +235,16 @@ bool TextArea::loadFromFile(const std::filesystem::path& path) {
 
 bool TextArea::setLoaded(storage::DecodedText decoded) {
     refuseIfLocked();
-    // The decoder has looked at every break already (it never leaves a U+0000 either).
-    if (decoded.onlyCrLfBreaks)
-        setRewrittenText(std::move(decoded.text));
-    else
-        setText(std::move(decoded.text));
+    prepareLoaded(decoded);
+    setRewrittenText(std::move(decoded.text));
     return decoded.exact;
+}
+
+void TextArea::prepareLoaded(storage::DecodedText& decoded) {
+    // The decoder has looked at every break already (it never leaves a U+0000 either).
+    if (decoded.onlyCrLfBreaks) return;
+    text::rewriteForSetText(decoded.text, text::reserveRoom);
+    decoded.onlyCrLfBreaks = true;
 }
 
 void TextArea::saveToFile(const std::filesystem::path& path) const {
@@ -1367,15 +1372,41 @@ void TextArea::contextMenuEvent(QContextMenuEvent* event) {
 
 // --- Clipboard and drag and drop ----------------------------------------------------------
 
+namespace {
+
+// A selection on the clipboard or in a drag, copied out of the model once in the exact format.
+// The plain-text form is made when a program first asks for it, often never.
+class SelectionData final : public QMimeData {
+public:
+    explicit SelectionData(QByteArray exact) : exact_(std::move(exact)) {}
+
+    QStringList formats() const override { return {plainFormat(), exactFormat()}; }
+    bool hasFormat(const QString& type) const override { return type == plainFormat() || type == exactFormat(); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType preferred) const override {
+        if (type == exactFormat()) return exact_;
+        if (type != plainFormat()) return QMimeData::retrieveData(type, preferred);
+        if (plain_.isNull())
+            plain_ = forClipboard({reinterpret_cast<const char16_t*>(exact_.constData()), std::size_t(exact_.size()) / 2});
+        return plain_;
+    }
+
+private:
+    static QString plainFormat() { return QStringLiteral("text/plain"); }
+    static QString exactFormat() { return QString::fromLatin1(TextArea::kExactTextFormat); }
+
+    QByteArray exact_;
+    mutable QString plain_;
+};
+
+}  // namespace
+
 QMimeData* TextArea::createMimeDataFromSelection() const {
-    auto* data = new QMimeData;
-    // The exact text is copied out of the model once; the plain text is made from that copy.
     const std::size_t length = selectionEnd() - selectionStart();
     QByteArray exact(qsizetype(length * 2), Qt::Uninitialized);
     model_.copyTo(selectionStart(), length, reinterpret_cast<char16_t*>(exact.data()));
-    data->setText(forClipboard({reinterpret_cast<const char16_t*>(exact.constData()), length}));
-    data->setData(QString::fromLatin1(kExactTextFormat), exact);
-    return data;
+    return new SelectionData(std::move(exact));
 }
 
 namespace {

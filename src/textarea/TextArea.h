@@ -86,6 +86,9 @@ public:
     bool loadFromFile(const std::filesystem::path& path);
     // The same for a file already read (ahead, on another thread).
     bool setLoaded(storage::DecodedText decoded);
+    // What setLoaded does to a text before taking it, which a reader on another thread may do
+    // first: lone breaks rewritten, in the text's own buffer.
+    static void prepareLoaded(storage::DecodedText& decoded);
     void saveToFile(const std::filesystem::path& path) const;
     void selectAll();
     void copy();

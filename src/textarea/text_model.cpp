@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "platform/platform.h"
+#include "textarea/char_scan.h"
 #include "textarea/characters.h"
 #include "textarea/text_rules.h"
 
@@ -487,16 +488,15 @@ std::size_t TextModel::longestIn(std::size_t first, std::size_t last, std::size_
 // --- Changes -------------------------------------------------------------------------------------
 
 void TextModel::indexInsertion(std::size_t position, std::u16string_view inserted) {
-    char16_t previous = position > 0 ? at(position - 1) : NUL;
+    const char16_t before = position > 0 ? at(position - 1) : NUL;
     std::vector<std::size_t> starts;
     for (std::size_t from = 0; from < inserted.size(); from += kIndexChunk) {
         const std::size_t to = std::min(inserted.size(), from + kIndexChunk);
         starts.clear();
-        for (std::size_t i = from; i < to; ++i) {
-            const char16_t c = inserted[i];
-            if (c == LF && previous == CR) starts.push_back(position + i + 1);
-            previous = c;
-        }
+        forEachOf(inserted.data() + from, to - from, LF, [&](std::size_t at) {
+            const std::size_t i = from + at;
+            if ((i > 0 ? inserted[i - 1] : before) == CR) starts.push_back(position + i + 1);
+        });
         lines_.inserted(position + from, to - from, starts);
     }
 }

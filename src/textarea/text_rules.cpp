@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "textarea/char_scan.h"
+
 namespace quillmark::text {
 namespace {
 
@@ -64,25 +66,43 @@ std::u16string rewriteLineBreaks(std::u16string_view text) { return rewrite<fals
 
 std::u16string forSetText(std::u16string_view text) { return rewrite<true>(text); }
 
-bool needsSetTextRewrite(std::u16string_view text) {
-    const char16_t* p = text.data();
+bool rewriteForSetText(std::u16string& text, MakeRoom makeRoom) {
+    // First the places of the lone breaks, U+0000 replaced on the way.
+    std::vector<std::size_t> lone;
+    bool replaced = false;
+    char16_t* p = text.data();
     const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (!mayBeLineChar(c)) continue;
-        switch (special(c)) {
+    forEachAtMost(p, n, CR, [&](std::size_t i) {
+        switch (special(p[i])) {
+            case Special::Nul:
+                p[i] = kReplacement;
+                replaced = true;
+                break;
             case Special::Cr:
-                if (i + 1 < n && p[i + 1] == LF) {
-                    ++i;
-                    break;
-                }
-                return true;
+                if (i + 1 == n || p[i + 1] != LF) lone.push_back(i);
+                break;
             case Special::Lf:
-            case Special::Nul: return true;
-            default: break;
+                if (i == 0 || p[i - 1] != CR) lone.push_back(i);
+                break;
+            default:
+                break;
         }
+    });
+    if (lone.empty()) return replaced;
+    // Then each lone CR or LF becomes CR LF, from the back: every character moves once.
+    makeRoom(text, n + lone.size());
+    text.resize(n + lone.size());
+    p = text.data();
+    std::size_t read = n, write = n + lone.size();
+    for (auto at = lone.rbegin(); at != lone.rend(); ++at) {
+        const std::size_t after = *at + 1;
+        std::copy_backward(p + after, p + read, p + write);
+        write -= read - after;
+        p[--write] = LF;
+        p[--write] = CR;
+        read = *at;
     }
-    return false;
+    return true;
 }
 
 std::vector<Line> lines(std::u16string_view content) {

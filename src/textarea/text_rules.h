@@ -19,16 +19,22 @@ namespace quillmark::text {
 // Reading a line one by one yields at most this many characters of it.
 inline constexpr std::size_t kMaxReadLine = 4096;
 
+// Makes room in a string for `size` characters. The operations that grow a text take one, so
+// that the caller chooses the memory (see text_memory.h for large pages).
+using MakeRoom = void (*)(std::u16string& content, std::size_t size);
+
 // Every line break becomes CR LF: CR LF stays, any other CR or LF becomes CR LF, so CR CR LF
 // becomes CR LF CR LF.
 std::u16string rewriteLineBreaks(std::u16string_view text);
 
-// Whether forSetText would change the text (a lone CR or LF, or a U+0000).
-bool needsSetTextRewrite(std::u16string_view text);
-
 // What set text stores for T: its line breaks rewritten, and U+0000 (which a text area never
 // holds, and which would cut the text short elsewhere) replaced by U+FFFD.
 std::u16string forSetText(std::u16string_view text);
+
+// forSetText done in the string itself: U+0000 replaced where it stands, and for the breaks the
+// string grows by one character for each lone CR or LF, moved from the back so that a large text
+// is never held twice. Returns whether anything changed.
+bool rewriteForSetText(std::u16string& text, MakeRoom makeRoom);
 
 // One line of a content: where its text starts and how long it is, without its break.
 struct Line {
@@ -46,10 +52,6 @@ std::size_t lineCount(std::u16string_view content);
 
 // The first lineCount(content) lines, each cut to kMaxReadLine characters.
 std::vector<std::u16string> readLines(std::u16string_view content);
-
-// Makes room in a string for `size` characters. The operations that grow a text take one, so
-// that the caller chooses the memory (see text_memory.h for large pages).
-using MakeRoom = void (*)(std::u16string& content, std::size_t size);
 
 // The rule every MakeRoom follows: a text grows by half of itself at a time, so that appending
 // to a long history seldom moves it.

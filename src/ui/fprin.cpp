@@ -109,7 +109,8 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
       regional_(collaborators_.regionalSettings()) {
     // The pad and the history may hold many megabytes; they are read while the window is built.
     for (std::string_view path : {storage::kPadBackupFile, storage::kHistoryFile})
-        readAhead_.push_back(std::make_unique<storage::ReadAhead>(std::filesystem::path(path), TextArea::kMaxFileBytes));
+        readAhead_.push_back(std::make_unique<storage::ReadAhead>(std::filesystem::path(path), TextArea::kMaxFileBytes,
+                                                                  TextArea::prepareLoaded));
     setObjectName(QStringLiteral("Form1"));
     setFont(msSansSerif(11));
     setFixedSize(kClientWidth, kClientHeight);

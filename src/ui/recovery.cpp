@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <future>
+#include <map>
 
 #include "storage/data_folder.h"
 #include "storage/errors.h"
@@ -59,6 +61,17 @@ void TForm1::startJournals() {
     if (!collaborators_.ownsFolder) return;
     journals_ = std::make_unique<journal::JournalSet>(std::filesystem::path(storage::kRecoveryFolder),
                                                       collaborators_.journalTiming);
+    // The texts' identities, the large ones on threads of their own: a pad and a history of tens
+    // of megabytes are hashed side by side while the start waits.
+    std::map<const TextArea*, std::future<journal::Identity>> identities;
+    for (const StoredArea& file : kJournaled) {
+        const TextArea* target = area(file.area);
+        if (target->locked()) continue;
+        const std::u16string_view text = target->text();
+        constexpr std::size_t kLarge = std::size_t{1} << 20;
+        identities.emplace(target, std::async(text.size() >= kLarge ? std::launch::async : std::launch::deferred,
+                                              [text] { return journal::identify(text); }));
+    }
     Recovery recovery;
     for (const StoredArea& file : kJournaled) {
         TextArea* target = area(file.area);
@@ -67,7 +80,7 @@ void TForm1::startJournals() {
             recoverArea(target, file.path, id, {}, recovery);
             continue;  // never changed, never written: its journal is never started
         }
-        const journal::Identity stored = journal::identify(target->text());
+        const journal::Identity stored = identities.at(target).get();
         const qsizetype recoveredBefore = recovery.recovered.size();
         if (!recoverArea(target, file.path, id, stored, recovery)) continue;
         journaled_.emplace_back(target, id);

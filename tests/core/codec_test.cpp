@@ -151,7 +151,7 @@ TEST(Codec, DecodesTheSameWhereverThePiecesAreCut) {
             EXPECT_EQ(pieces.onlyCrLfBreaks, whole.onlyCrLfBreaks) << testing::PrintToString(bytes) << " cut at " << cut;
         }
         // What the decoder finds of the breaks is what a text area would otherwise look for.
-        EXPECT_EQ(whole.onlyCrLfBreaks, !text::needsSetTextRewrite(whole.text)) << testing::PrintToString(bytes);
+        EXPECT_EQ(whole.onlyCrLfBreaks, text::forSetText(whole.text) == whole.text) << testing::PrintToString(bytes);
         TextDecoder bytewise;
         for (char b : bytes) bytewise.feed(std::string_view(&b, 1));
         EXPECT_EQ(bytewise.finish().text, whole.text) << testing::PrintToString(bytes) << " byte by byte";

@@ -66,15 +66,24 @@ class ReadAheadTest : public testing::ScratchFolderTest {};
 
 TEST_F(ReadAheadTest, GivesTheTextOfAnUnchangedSettledFile) {
     put(at("h"), "a\r\nb");
-    storage::ReadAhead ahead(at("h"), kMax, kNoStep);
+    storage::ReadAhead ahead(at("h"), kMax, nullptr, kNoStep);
     EXPECT_TRUE(ahead.reads(at("h")));
     const auto text = ahead.take();
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text, u"a\r\nb");
 }
 
+TEST_F(ReadAheadTest, HandsOverTheTextAsTheReaderPreparedIt) {
+    put(at("h"), "a\nb");
+    storage::ReadAhead ahead(
+        at("h"), kMax, [](storage::DecodedText& read) { read.text += u"!"; }, kNoStep);
+    const auto text = ahead.take();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, u"a\nb!");
+}
+
 TEST_F(ReadAheadTest, GivesNothingForAMissingFile) {
-    storage::ReadAhead ahead(at("missing"), kMax, kNoStep);
+    storage::ReadAhead ahead(at("missing"), kMax, nullptr, kNoStep);
     EXPECT_FALSE(ahead.take());
 }
 
@@ -83,7 +92,7 @@ TEST_F(ReadAheadTest, GivesNothingWhenTheFileWasReplacedByOneOfTheSameSizeAndTim
     put(at("h"), "old");
     const auto written = wholeSecond(fs::last_write_time(at("h")));
     fs::last_write_time(at("h"), written);
-    storage::ReadAhead ahead(at("h"), kMax, kNoStep);
+    storage::ReadAhead ahead(at("h"), kMax, nullptr, kNoStep);
     ahead.wait();
     put(at("new"), "new");
     fs::last_write_time(at("new"), written);
@@ -105,7 +114,7 @@ TEST_F(ReadAheadTest, GivesNothingForAFileChangedWithinTheLastTimeStep) {
 
 TEST_F(ReadAheadTest, GivesNothingForAFileThatGrew) {
     put(at("h"), "abc");
-    storage::ReadAhead ahead(at("h"), kMax, kNoStep);
+    storage::ReadAhead ahead(at("h"), kMax, nullptr, kNoStep);
     ahead.wait();
     put(at("h"), "abcd");
     EXPECT_FALSE(ahead.take());

@@ -19,7 +19,9 @@ class RewriteLineBreaks : public testing::TestWithParam<RewriteCase> {};
 
 TEST_P(RewriteLineBreaks, GivesCrLfForEveryBreak) {
     EXPECT_EQ(rewriteLineBreaks(GetParam().input), GetParam().expected);
-    EXPECT_EQ(needsSetTextRewrite(GetParam().input), forSetText(GetParam().input) != GetParam().input);
+    std::u16string inPlace = GetParam().input;
+    EXPECT_EQ(rewriteForSetText(inPlace, reserveRoom), forSetText(GetParam().input) != GetParam().input);
+    EXPECT_EQ(inPlace, forSetText(GetParam().input));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,25 +41,39 @@ TEST(ForSetText, RewritesBreaksAndReplacesNul) {
     EXPECT_EQ(forSetText(std::u16string(u"a\0b\n", 4)), u"a\uFFFDb\r\n");
 }
 
-// The quick test for whether set text must rewrite judges each character by its neighbours;
-// every short text of letters, breaks and U+0000 checks it against the rewrite itself.
-TEST(ForSetText, NeedsRewriteExactlyWhenItChangesTheText) {
+// Set text done in place finds the characters to rewrite 16 at a time, then moves the rest from
+// the back: every short text of letters, breaks and U+0000, at the start of the text and across
+// a block's edge, against the rewrite that makes a new string.
+TEST(ForSetText, InPlaceGivesTheSameTextAndSaysWhetherItChanged) {
     constexpr char16_t kAlphabet[] = {u'a', CR, LF, u'\0'};
-    for (std::size_t length = 0; length <= 7; ++length) {
+    for (std::size_t length = 0; length <= 6; ++length) {
         std::size_t combinations = 1;
         for (std::size_t i = 0; i < length; ++i) combinations *= 4;
         for (std::size_t k = 0; k < combinations; ++k) {
-            std::u16string text;
-            for (std::size_t i = 0, code = k; i < length; ++i, code /= 4) text.push_back(kAlphabet[code % 4]);
-            ASSERT_EQ(needsSetTextRewrite(text), forSetText(text) != text) << testing::PrintToString(text);
+            std::u16string piece;
+            for (std::size_t i = 0, code = k; i < length; ++i, code /= 4) piece.push_back(kAlphabet[code % 4]);
+            for (const std::size_t before : {0, 13}) {
+                const std::u16string text = std::u16string(before, u'x') + piece + std::u16string(20, u'y');
+                std::u16string inPlace = text;
+                inPlace.shrink_to_fit();  // the growth must make its own room
+                const bool changed = rewriteForSetText(inPlace, reserveRoom);
+                ASSERT_EQ(inPlace, forSetText(text)) << testing::PrintToString(text);
+                ASSERT_EQ(changed, forSetText(text) != text) << testing::PrintToString(text);
+            }
         }
     }
-    // A lone LF far inside a long text, past the first block the check looks at at once.
+    // A lone LF far inside a long text, and one at its very end.
     std::u16string longText;
     for (int i = 0; i < 2000; ++i) longText += u"abc\r\n";
-    EXPECT_FALSE(needsSetTextRewrite(longText));
+    std::u16string unchanged = longText;
+    EXPECT_FALSE(rewriteForSetText(unchanged, reserveRoom));
+    EXPECT_EQ(unchanged, longText);
     longText[9001] = LF;
-    EXPECT_TRUE(needsSetTextRewrite(longText));
+    longText.back() = u'z';
+    longText.push_back(LF);
+    std::u16string rewritten = longText;
+    EXPECT_TRUE(rewriteForSetText(rewritten, reserveRoom));
+    EXPECT_EQ(rewritten, forSetText(longText));
 }
 
 struct LinesCase {

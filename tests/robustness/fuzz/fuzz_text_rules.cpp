@@ -126,7 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(text::rewriteLineBreaks(t) == refRewrite(t, false));
     const std::u16string set = text::forSetText(t);
     FUZZ_CHECK(set == refRewrite(t, true));
-    FUZZ_CHECK(text::needsSetTextRewrite(t) == (set != t));
+    std::u16string inPlace = t;
+    FUZZ_CHECK(text::rewriteForSetText(inPlace, text::reserveRoom) == (set != t));
+    FUZZ_CHECK(inPlace == set);
 
     for (const std::u16string& content : {t, set}) {
         const std::vector<text::Line> all = refLines(content);
