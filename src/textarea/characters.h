@@ -1,6 +1,6 @@
 // The characters a text area treats specially, in one table: the content rules look at NUL, CR
-// and LF; the projection into Qt's document also at the characters Qt takes for a break and at
-// the placeholders it shows in their place.
+// and LF; the view also at the characters Qt's line layout would take for a break, which it
+// draws as placeholders (only on screen: the text keeps every character as it is).
 #pragma once
 
 #include <cstdint>
