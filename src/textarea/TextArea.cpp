@@ -176,6 +176,14 @@ void TextArea::appendLinesOf(const TextArea& other) {
     programTextChanged();
 }
 
+void TextArea::takeBackAppended(std::size_t size) {
+    if (size >= model_.size()) return;
+    model_.truncate(size);
+    caret_ = std::min(caret_, size);
+    anchor_ = std::min(anchor_, size);
+    programTextChanged();
+}
+
 void TextArea::programTextChanged() {
     updateScrollBars();
     caretChanged();

@@ -72,6 +72,8 @@ public:
     void restoreText(std::u16string text);
     void appendLine(std::u16string_view line);
     void appendLinesOf(const TextArea& other);
+    // Takes back what was appended since the text was `size` characters long.
+    void takeBackAppended(std::size_t size);
     void cutToClipboard();
     void pasteFromClipboard();
     std::size_t selectionStart() const { return std::min(caret_, anchor_); }

@@ -526,6 +526,12 @@ void TextModel::append(std::u16string_view text) {
     apply(length_, 0, text);
 }
 
+void TextModel::truncate(std::size_t size) {
+    if (size >= length_) return;
+    clearUndo();
+    apply(size, length_ - size, {});
+}
+
 void TextModel::apply(std::size_t position, std::size_t removed, std::u16string_view inserted) {
     if (removed == 0 && inserted.empty()) return;
     if (inserted.data() >= buffer_.data() && inserted.data() < buffer_.data() + buffer_.size()) {

@@ -119,6 +119,8 @@ public:
     void setText(std::u16string text);
     // Inserts at the end.
     void append(std::u16string_view text);
+    // Removes everything from `size` on, as a program change (the user's undo is cleared).
+    void truncate(std::size_t size);
 
     // --- The user's edits ------------------------------------------------------------------
     // `removed` characters at `position`, both cut to the text, replaced by `inserted`.

@@ -34,10 +34,18 @@ void TForm1::salvar_historicoClick() {
     const std::u16string stamp = platform::formatStamp({now.date().year(), now.date().month(), now.date().day()},
                                                        {now.time().hour(), now.time().minute(), now.time().second()},
                                                        regional_);
-    historico->appendLine(kSeparator);
-    historico->appendLine(stamp);
-    historico->appendLinesOf(*area_ativa);
-    saveArea(historico, storage::kHistoryFile);
+    // An entry that cannot be stored whole is taken back, so that the area keeps matching its
+    // file: a retry then adds it once, and no lone separator is left for a later save.
+    const std::size_t before = historico->size();
+    try {
+        historico->appendLine(kSeparator);
+        historico->appendLine(stamp);
+        historico->appendLinesOf(*area_ativa);
+        saveArea(historico, storage::kHistoryFile);
+    } catch (...) {
+        historico->takeBackAppended(before);
+        throw;
+    }
     ultima_no_historico = area_ativa;
     if (!timer_salvo->isActive()) timer_salvo->start();  // a running timer keeps its tick
     panel_hist->show();

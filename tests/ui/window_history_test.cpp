@@ -103,18 +103,39 @@ private slots:
         QCOMPARE(historyFile(), "old\r\n" + kSeparator + "\r\n" + kStamp + "\r\nx\r\ny\r\n");
     }
 
-    void failedWriteKeepsTheEntryButNotTheRepeatGuard() {
-        ScratchFolder::put("data/hist.nfl", "");
-        QFile::setPermissions("data/hist.nfl", QFile::ReadOwner);
+    // An entry that cannot be stored is taken back: the area matches its file, a retry adds the
+    // entry once, and nothing half-added is left for the lock button to write later.
+    void failedAddIsTakenBackAndTheRetryAddsItOnce_data() {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("the write fails") << false;
+        QTest::newRow("the area cannot hold the entry") << true;
+    }
+    void failedAddIsTakenBackAndTheRetryAddsItOnce() {
+        QFETCH(bool, full);
+        ScratchFolder::put("data/hist.nfl", "old\r\n");
+        history()->setText(u"old\r\n");
+        if (full) {
+            // Room for the separator, not for the stamp after it.
+            history()->setText(u"old\r\n" + std::u16string(TextArea::kCapacity - 90, u'h'));
+        } else {
+            QFile::setPermissions("data/hist.nfl", QFile::ReadOwner);
+        }
+        const std::u16string before(history()->text());
         note(1)->setText(u"one");
         saveToHistory(1);
-        QCOMPARE(w->dialogs->errors,
-                 QStringList{cannotCreate(folder->pathOf("data/hist.nfl"), accessDenied())});
+        QCOMPARE(w->dialogs->errors.size(), 1);
+        if (!full) QCOMPARE(w->dialogs->errors[0], cannotCreate(folder->pathOf("data/hist.nfl"), accessDenied()));
         QVERIFY(!shown("panel_hist"));
+        QVERIFY(history()->text() == before);
+        QCOMPARE(historyFile(), QByteArray("old\r\n"));
+
+        if (full) history()->setText(u"old\r\n");
         QFile::setPermissions("data/hist.nfl", QFile::ReadOwner | QFile::WriteOwner);
-        saveToHistory(1);  // passes the repeat check: a second, complete entry
+        saveToHistory(1);  // the failed add set no repeat guard
         QVERIFY(w->dialogs->messages.isEmpty());
-        QCOMPARE(historyFile().count(kSeparator), 2);
+        const QByteArray entry = "old\r\n" + kSeparator + "\r\n" + kStamp + "\r\none\r\n";
+        QCOMPARE(historyFile(), entry);
+        QCOMPARE(DrivenWindow::text(history()).toLatin1(), entry);
     }
 
     void unlockThenLockWritesTheHandEdits() {
