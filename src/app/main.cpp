@@ -17,6 +17,10 @@ int main(int argc, char* argv[]) {
         instance.refuse(dialogs);
         return 0;
     }
+    if (instance.claim() == quillmark::SingleInstance::Claim::Owned) {
+        quillmark::SystemDialogs dialogs;
+        instance.reportInTheWay(dialogs);
+    }
     quillmark::Collaborators collaborators = quillmark::Collaborators::system();
     collaborators.ownsFolder = instance.claim() == quillmark::SingleInstance::Claim::Owned;
     quillmark::TForm1 form(collaborators);

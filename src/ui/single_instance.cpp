@@ -3,6 +3,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #ifdef QUILLMARK_LOCAL_SOCKETS
 #include <QLocalSocket>
 #endif
@@ -24,17 +25,32 @@ SingleInstance::SingleInstance(const QString& folder) {
     const QDir dir(folder);
     folder_ = dir.canonicalPath().isEmpty() ? dir.absolutePath() : dir.canonicalPath();
     const QString data = QString::fromUtf8(storage::kDataFolder.data(), qsizetype(storage::kDataFolder.size()));
-    // The start-up routine would make the folder anyway; the lock has to be there first.
-    if (!QDir(folder_).mkpath(data)) return;
-    lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(data + QLatin1Char('/') + kLockFile));
+    // The lock's place: in the data folder, which the start-up routine would make anyway; where
+    // that cannot hold it (a file named "data", a folder in the lock's place), in the working
+    // folder itself. Every start decides alike, so one program per folder holds either way.
+    QString path = QDir(folder_).filePath(data + QLatin1Char('/') + kLockFile);
+    if (QFileInfo(path).isDir()) {
+        inTheWay_ = path;
+        path = QDir(folder_).filePath(kLockFile);
+    } else if (!QDir(folder_).mkpath(data)) {
+        path = QDir(folder_).filePath(kLockFile);
+    }
+    lock_ = std::make_unique<QLockFile>(path);
     // Held for the whole run: never stale by age, only when its program is gone.
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0)) {
         claim_ = Claim::Owned;
-        listen();
     } else if (lock_->error() == QLockFile::LockFailedError) {
-        claim_ = Claim::Elsewhere;
+        // A lock that names no program (empty after a power cut, or not a lock at all) is stale
+        // too. Removing it fails while a live program holds it, so a lock being written stays.
+        qint64 pid = 0;
+        QString host, application;
+        if (!lock_->getLockInfo(&pid, &host, &application) && lock_->removeStaleLockFile() && lock_->tryLock(0))
+            claim_ = Claim::Owned;
+        else
+            claim_ = Claim::Elsewhere;
     }
+    if (claim_ == Claim::Owned) listen();
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -68,6 +84,14 @@ void SingleInstance::refuse(Dialogs& dialogs) {
                                             "Continue na janela que já está aberta.")
                                  .arg(QDir::toNativeSeparators(folder_)));
     askOwnerToShow();
+}
+
+void SingleInstance::reportInTheWay(Dialogs& dialogs) const {
+    if (inTheWay_.isEmpty()) return;
+    dialogs.message(nullptr, QStringLiteral("O Quillmark marca a pasta como aberta com o arquivo \"%1\", mas ali "
+                                            "existe uma pasta com esse nome. Nada foi apagado, e o programa "
+                                            "funciona normalmente. Apague ou mova essa pasta quando puder.")
+                                 .arg(QDir::toNativeSeparators(inTheWay_)));
 }
 
 void SingleInstance::askOwnerToShow() {

@@ -236,14 +236,15 @@ std::vector<FaultWindowTest::SavePath> FaultWindowTest::savePaths() {
              w->clickArea(w->note(1));
          },
          [this] { w->click("salvar_historico"); },
-         [this] {
-             QCOMPARE(DrivenWindow::text(w->area("historico")).toLatin1(), "old history\r\n" + kEntry);
+         [this] {  // the entry is taken back: the area matches its file
+             QCOMPARE(DrivenWindow::text(w->area("historico")).toLatin1(), QByteArray("old history\r\n"));
              QVERIFY(!shown("panel_hist"));
              QCOMPARE(DrivenWindow::text(w->note(1)), QString("new note"));
          },
-         [this] {  // the repeat check let the note through: a second, complete entry
+         [this] {  // the repeat check let the note through: the entry, once
              QCOMPARE(w->dialogs->messages, QStringList());
-             QCOMPARE(stored("data/hist.nfl"), "old history\r\n" + kEntry + kEntry);
+             QCOMPARE(stored("data/hist.nfl"), "old history\r\n" + kEntry);
+             QCOMPARE(DrivenWindow::text(w->area("historico")).toLatin1(), "old history\r\n" + kEntry);
              QVERIFY(shown("panel_hist"));
          }},
         {"lock", "data/hist.nfl",

@@ -101,6 +101,57 @@ private slots:
         QCOMPARE(next.claim(), SingleInstance::Claim::Owned);
     }
 
+    // A lock that names no program is what a power cut right after a start can leave: the next
+    // start takes it over, and a start after that is refused as usual.
+    void lockThatNamesNoProgramIsTakenOver_data() {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not a lock") << QByteArray("\x89PNG\r\n\x1a\n\x00\x01\xfe garbage\nmore\n", 24);
+        QTest::newRow("no number") << QByteArray("quillmark\nhost\n\n");
+    }
+    void lockThatNamesNoProgramIsTakenOver() {
+        QFETCH(QByteArray, lock);
+        ScratchFolder::put(kLock, lock);
+        SingleInstance first(QDir::currentPath());
+        QCOMPARE(first.claim(), SingleInstance::Claim::Owned);
+        QCOMPARE(lockHolder(), QCoreApplication::applicationPid());
+        SingleInstance second(QDir::currentPath());
+        QCOMPARE(second.claim(), SingleInstance::Claim::Elsewhere);
+    }
+
+    // Where the data folder cannot hold the lock, the working folder holds it, so that a second
+    // program is still refused; what is in the way is left as it is.
+    void lockIsHeldInTheFolderWhereTheDataFolderCannotHoldIt_data() {
+        QTest::addColumn<bool>("dataIsAFile");
+        QTest::newRow("a folder where the lock belongs") << false;
+        QTest::newRow("a file named data") << true;
+    }
+    void lockIsHeldInTheFolderWhereTheDataFolderCannotHoldIt() {
+        QFETCH(bool, dataIsAFile);
+        if (dataIsAFile) {
+            QVERIFY(QDir("data").removeRecursively());
+            ScratchFolder::put("data", "a file");
+        } else {
+            QVERIFY(QDir().mkpath(kLock + "/inside"));
+        }
+        SingleInstance first(QDir::currentPath());
+        QCOMPARE(first.claim(), SingleInstance::Claim::Owned);
+        QVERIFY(QFileInfo("quillmark.lock").isFile());
+        SingleInstance second(QDir::currentPath());
+        QCOMPARE(second.claim(), SingleInstance::Claim::Elsewhere);
+
+        ScriptedDialogs dialogs;
+        first.reportInTheWay(dialogs);
+        if (dataIsAFile) {
+            QCOMPARE(ScratchFolder::bytesOf("data"), QByteArray("a file"));
+            QVERIFY(dialogs.messages.isEmpty());  // the window's start says what "data" is
+        } else {
+            QVERIFY(QFileInfo(kLock + "/inside").isDir());
+            QCOMPARE(dialogs.messages.size(), 1);
+            QVERIFY(dialogs.messages[0].contains(QDir::toNativeSeparators(folder->pathOf(kLock))));
+        }
+    }
+
     void windowAskedForComesBackFromMinimized() {
         WindowUnderTest window;
         QVERIFY(window.start());
