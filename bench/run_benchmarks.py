@@ -166,7 +166,7 @@ def ratio(ours, floor):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--bin", required=True, help="folder of startup_probe, bare_viewer, make_bench_data")
+    parser.add_argument("--bin", required=True, help="folder of startup_probe, bare_viewer, make_bench_data, fresh_memory")
     parser.add_argument("--work", required=True, help="scratch folder for the data folders")
     parser.add_argument("--sizes", default="1,10,50", help="pad and history sizes in MB")
     parser.add_argument("--runs", type=int, default=5, help="start-up spawns per program and size")
@@ -182,6 +182,7 @@ def main():
     sizes = [int(s) for s in args.sizes.split(",")]
     args.bin, args.work = os.path.abspath(args.bin), os.path.abspath(args.work)
     real = os.path.join(args.bin, "startup_probe")
+    fresh = os.path.join(args.bin, "fresh_memory")
     bare = os.path.join(args.bin, "bare_viewer")
     line_probe = os.path.join(args.bin, "long_line_probe")
     os.makedirs(args.work, exist_ok=True)
@@ -199,6 +200,7 @@ def main():
     line_runs = {}  # "real" or "bare" -> Run of long_line_probe
     held = {}
     pad_history = {}
+    fills = {}      # mb -> [Run] of fresh_memory
 
     def startups(platform, env, mb, folder, runs, probe_args=()):
         entry = startup.setdefault((platform, mb), {"real": [], "bare": []})
@@ -246,6 +248,8 @@ def main():
         pad_history[mb] = pad_and_history_mb(folder)
         log(f"== {mb} MB: start-up to the first paint and on to idle (offscreen), {args.runs} runs each")
         startups("offscreen", offscreen, mb, folder, args.runs, ["--idle"])
+        log(f"== {mb} MB: two threads filling {mb} MB of text each in fresh memory, {args.runs} runs")
+        fills[mb] = [spawn(fresh, [str(mb)], folder, base_env) for _ in range(args.runs)]
         reps = "3" if mb >= 50 else "5"
         log(f"== {mb} MB: operations (offscreen), {reps} repetitions of each heavy one")
         # The bare program writes nothing; the real one's close routine writes the folder back.
@@ -342,7 +346,8 @@ def main():
         goal(f"start until the window answers a click, note 1 one line of {args.long_line:g} M characters "
              f"(median of {len(clicks['long']['real'])}; the same with an empty folder)",
              "within 0.3 s of an empty folder",
-             f"{timing(w, 'ms')}; empty {fmt(base, 'ms')}",
+             f"{timing(w, 'ms')}; empty {fmt(base, 'ms')}; the system's fresh memory for the two texts "
+             f"alone {fmt(med(fills.get(50, []), 'fill_ms'), 'ms')}",
              f"{timing(pair(clicks['long']['bare'], 'click_ms'), 'ms')}; empty "
              f"{fmt(med(clicks['empty']['bare'], 'click_ms'), 'ms')}", ok)
     if 50 in ops:
@@ -368,7 +373,8 @@ def main():
         ok = None if base is None or w[0] is None else w[0] <= base + 200
         goal(f"start until the process is idle (under 1 % of a core for 0.3 s), 50 MB pad and history "
              f"(median of {len(runs['real'])})", "within 0.2 s of an empty folder",
-             f"{timing(w, 'ms')}; empty {fmt(base, 'ms')}",
+             f"{timing(w, 'ms')}; empty {fmt(base, 'ms')}; the system's fresh memory for the two texts "
+             f"alone {fmt(med(fills.get(50, []), 'fill_ms'), 'ms')}",
              f"{timing(pair(runs['bare'], 'idle_ms'), 'ms')}; empty {fmt(med(empty['bare'], 'idle_ms'), 'ms')}", ok)
         texts = pad_history[50]
         limit = 1.2 * texts + 40

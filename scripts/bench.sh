@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh bench
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target startup_probe bare_viewer make_bench_data long_line_probe
+cmake --build --preset bench --target startup_probe bare_viewer make_bench_data long_line_probe fresh_memory
 
 python3 bench/run_benchmarks.py --bin build/bench/bench --work build/bench/whole \
   --out build/bench/results.md "$@"

@@ -24,8 +24,9 @@ bool appendAnsiExact(std::u16string_view text, std::string& out);
 // The system's text for an error code of the functions below.
 std::string systemErrorText(int code);
 
-// The code of a read refused because the path names something other than a regular file (a
-// FIFO, a device): reading such a thing may wait for ever or never end.
+// The code of a read or a write refused because the path names something other than a regular
+// file (a FIFO, a device): reading such a thing may wait for ever or never end, and a write
+// would put a regular file in its place.
 inline constexpr int kNotARegularFile = -1;
 
 // A failed system call: the step it failed at and the system's error code.

@@ -112,7 +112,7 @@ std::optional<std::string> encodeAnsiExact(std::u16string_view text) {
 bool appendAnsiExact(std::u16string_view text, std::string& out) { return appendWindows1252Bytes(text, out); }
 
 std::string systemErrorText(int code) {
-    if (code == kNotARegularFile) return "Not a regular file";
+    if (code == kNotARegularFile) return "Não é um arquivo comum";
     return std::system_category().message(code);
 }
 
@@ -160,6 +160,9 @@ void replaceFileContents(const fs::path& path, const std::function<void(ByteSink
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
         if (S_ISDIR(st.st_mode)) fail(SystemError::Step::Create, EISDIR);
+        // A FIFO or a device would be replaced by a regular file, and the reader of a FIFO or the
+        // user of a device left with something else.
+        if (!S_ISREG(st.st_mode)) fail(SystemError::Step::Create, kNotARegularFile);
         // Read-only as Windows knows it: no write bit at all. Checked here because a rename would
         // replace the file, and access() says yes to root whatever the bits are.
         if ((st.st_mode & 0222) == 0) fail(SystemError::Step::Create, EACCES);

@@ -256,7 +256,7 @@ bool appendAnsiExact(std::u16string_view text, std::string& out) {
 }
 
 std::string systemErrorText(int code) {
-    if (code == kNotARegularFile) return "Not a regular file";
+    if (code == kNotARegularFile) return "Não é um arquivo comum";
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

@@ -134,9 +134,23 @@ TEST_F(TextFile, OnlyRegularFilesAreRead) {
     ::alarm(10);
     for (const fs::path& refused : {at("fifo"), at("link-to-fifo"), fs::path("/dev/zero")})
         EXPECT_EQ(messageOf([&] { readFile(refused); }),
-                  "Cannot open file \"" + refused.string() + "\". Not a regular file");
+                  "Cannot open file \"" + refused.string() + "\". Não é um arquivo comum");
     ::alarm(0);
     EXPECT_EQ(readFile(at("link-to-plain")), "text");
+}
+
+// A write never puts a regular file in the place of a FIFO or a device, through a link either:
+// the reader of the FIFO and the user of the device keep what they had.
+TEST_F(TextFile, OnlyRegularFilesAreReplaced) {
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    fs::create_symlink(at("fifo"), at("link-to-fifo"));
+    for (const fs::path& refused : {at("fifo"), at("link-to-fifo"), fs::path("/dev/null")})
+        EXPECT_EQ(messageOf([&] { writeFile(refused, "new"); }),
+                  "Cannot create file \"" + refused.string() + "\". Não é um arquivo comum");
+    EXPECT_TRUE(fs::is_fifo(at("fifo")));
+    EXPECT_TRUE(fs::is_symlink(at("link-to-fifo")));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(entries(), (std::set<std::string>{"fifo", "link-to-fifo"}));  // no temporary file left
 }
 
 // Permission bits do not stop root, so the read runs in a child that has given root up.

@@ -169,7 +169,7 @@ private slots:
         QVERIFY(w->startActive());
         const char* reason = fault == Fault::Unreadable ? "Permission denied"
                              : fault == Fault::Folder   ? "Is a directory"
-                                                        : "Not a regular file";
+                                                        : "Não é um arquivo comum";
         TextArea* area = w->area(kStored[faulty].area);
         if (damaged) {
             QCOMPARE(seen(), QStringList{damagedCopied(file, file + kCopySuffix)});
@@ -427,9 +427,33 @@ private slots:
         w->dialogs->openedFiles = {chosen};
         w->doubleClickArea(w->area("Memo1"));
         const QString full = chosen.startsWith('/') ? chosen : folder->pathOf(chosen);
-        QCOMPARE(w->dialogs->errors, QStringList{"Cannot open file \"" + full + "\". Not a regular file."});
+        QCOMPARE(w->dialogs->errors, QStringList{"Cannot open file \"" + full + "\". Não é um arquivo comum."});
         QCOMPARE(DrivenWindow::text(w->area("Memo1")), QString("pad"));
         QVERIFY(!w->area("Memo1")->isReadOnly());
+    }
+
+    // Salvar to a FIFO, or to a link to one, says why and leaves both as they were.
+    void padSavesOnlyToRegularFiles_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a link to a FIFO") << "link";
+    }
+    void padSavesOnlyToRegularFiles() {
+        QFETCH(QString, path);
+        QCOMPARE(::mkfifo("fifo", 0600), 0);
+        QVERIFY(QFile::link("fifo", "link"));
+        QVERIFY(w->startActive());
+        w->clickTab(0);
+        w->area("caminho_salvar")->setText(folder->pathOf(path).toStdU16String());
+        w->click("salvar");
+        QCOMPARE(w->dialogs->errors,
+                 QStringList{"Cannot create file \"" + folder->pathOf(path) + "\". Não é um arquivo comum."});
+        QCOMPARE(w->dialogs->messages, QStringList());  // no "Arquivo salvo em"
+        QVERIFY(QFileInfo("link").isSymLink());
+        QCOMPARE(QFileInfo("fifo").isFile(), false);
+        struct stat st {};
+        QCOMPARE(::lstat("fifo", &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
     }
 
 private:

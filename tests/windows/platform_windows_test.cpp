@@ -260,7 +260,7 @@ TEST_F(WindowsFile, WhatCannotBeOpenedSaysWhy) {
 TEST_F(WindowsFile, OnlyFilesOnDiskAreRead) {
     const fs::path device = L"\\\\.\\NUL";
     EXPECT_EQ(messageOf([&] { storage::readFile(device); }),
-              "Cannot open file \"" + storage::fullPath(device) + "\". Not a regular file");
+              "Cannot open file \"" + storage::fullPath(device) + "\". Não é um arquivo comum");
 }
 
 TEST_F(WindowsFile, FileLargerThanAllowedIsRefusedBeforeReading) {
