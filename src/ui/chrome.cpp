@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -48,6 +50,31 @@ private:
     std::function<void(bool)> handler_;
 };
 
+// Sends every move of the pointer over a window, and its leaving the window, to a handler.
+class PointerWatcher : public QObject {
+public:
+    PointerWatcher(QWidget* window, std::function<void(std::optional<QPoint>)> handler)
+        : QObject(window), window_(window), handler_(std::move(handler)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The window's own window gets every move, whichever widget is under the pointer.
+        if (event->type() != QEvent::MouseMove && event->type() != QEvent::Leave) return false;
+        if (watched != static_cast<QObject*>(window_->windowHandle())) return false;
+        if (event->type() == QEvent::Leave)
+            handler_(std::nullopt);
+        else
+            handler_(window_->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()));
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void(std::optional<QPoint>)> handler_;
+};
+
 }  // namespace
 
 void TForm1::connectChrome() {
@@ -61,6 +88,23 @@ void TForm1::connectChrome() {
     new HoverWatcher(configuracoes, [this](bool entered) {
         guarded([&] { entered ? configuracoesMouseEnter() : configuracoesMouseLeave(); });
     });
+    new PointerWatcher(this, [this](std::optional<QPoint> at) { guarded([&] { followPointer(at); }); });
+}
+
+void TForm1::followPointer(std::optional<QPoint> at) {
+    const auto under = [&](const QToolButton* button) {
+        return at && button->isVisible() && button->rect().contains(button->mapFrom(this, *at));
+    };
+    const auto grown = [](const QToolButton* button) {
+        return button->size() == QSize(kMinimizeEntered.width, kMinimizeEntered.height);
+    };
+    if (grown(minimizar) && !under(minimizar)) minimizarMouseLeave();
+    if (grown(configuracoes) && !under(configuracoes)) configuracoesMouseLeave();
+    if (grown(minimizar) || grown(configuracoes)) return;
+    if (under(minimizar))
+        minimizarMouseEnter();
+    else if (under(configuracoes))
+        configuracoesMouseEnter();
 }
 
 void TForm1::createShortcuts() {
@@ -92,6 +136,8 @@ void TForm1::minimizarClick() {
 void TForm1::TrayIcon1DblClick() {
     show();
     showNormal();
+    // The restore has always paused here, the window up before its icon leaves the notification
+    // area; kept, since nothing is gained by changing what users are used to.
     QThread::msleep(150);
     TrayIcon1->hide();
     raise();

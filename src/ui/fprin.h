@@ -209,6 +209,10 @@ private:
     void configuracoesMouseEnter();
     void configuracoesMouseLeave();
     void applyHover(QToolButton* button, const HoverState& state, QToolButton* other);
+    // Enter and leave alone can miss a change (a button shown under a still pointer gets an enter
+    // and, at times, never its leave): every move over the window and its leaving it set the
+    // buttons by where the pointer really is. `at` in the window's coordinates; none: outside.
+    void followPointer(std::optional<QPoint> at);
 
     // Editing commands, save and exit.
     void connectEditing();

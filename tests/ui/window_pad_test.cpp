@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QWindow>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -314,6 +315,47 @@ private slots:
         QCOMPARE(w->find("sair")->geometry(), QRect(1007, 1, 50, 50));
         QCOMPARE(target->iconSize(), QSize(16, 16));
         QVERIFY(!w->find(other)->isHidden());
+    }
+
+    // The pointer moved as a mouse moves it, through the window: a button shown under a still
+    // pointer grows, and each one is back in place once the pointer is elsewhere, however it
+    // went there.
+    void growingButtonsFollowThePointersRealPlace_data() {
+        QTest::addColumn<QList<QPoint>>("path");  // client coordinates
+        const QPoint minimize(1072, 736), settings(1072, 712), away(500, 300), belowBar(1072, 745);
+        QTest::newRow("from minimize up into the band above it")
+            << QList<QPoint>{away, minimize, minimize + QPoint(1, 0), {1072, 703}, away};
+        QTest::newRow("from settings down into minimize's place")
+            << QList<QPoint>{away, settings, settings + QPoint(1, 0), {1072, 742}, away};
+        QTest::newRow("up through the bar") << QList<QPoint>{away, belowBar, minimize, {1072, 705}, {1072, 699}, away};
+        QList<QPoint> sweep;
+        for (int step = 1; step <= 20; ++step)
+            for (int y = 748; y >= 690; y -= step) sweep << QPoint(1070, y);
+        sweep << away;
+        QTest::newRow("sweeps upward in steps of 1 to 20 pixels") << sweep;
+    }
+    void growingButtonsFollowThePointersRealPlace() {
+        QFETCH(QList<QPoint>, path);
+        QWindow* window = w->form->windowHandle();
+        QVERIFY(window != nullptr);
+        const auto place = [](const QWidget* button) { return button->geometry().translated(0, 697); };
+        for (const QPoint& at : path) {
+            QTest::mouseMove(window, at);
+            // A grown button is under the pointer; with none grown, no button is.
+            const QWidget* grown = nullptr;
+            for (const char* name : {"minimizar", "configuracoes"})
+                if (w->find(name)->width() == 50) grown = w->find(name);
+            const QString where = QString("at %1,%2").arg(at.x()).arg(at.y());
+            if (grown != nullptr) QVERIFY2(place(grown).contains(at), qPrintable(where));
+            for (const char* name : {"minimizar", "configuracoes"})
+                if (grown == nullptr && w->find(name)->isVisible())
+                    QVERIFY2(!place(w->find(name)).contains(at), qPrintable(where + " over " + name));
+        }
+        QCOMPARE(w->find("minimizar")->geometry(), QRect(1057, 26, 30, 25));
+        QCOMPARE(w->find("configuracoes")->geometry(), QRect(1057, 1, 30, 25));
+        QVERIFY(!w->find("minimizar")->isHidden());
+        QVERIFY(!w->find("configuracoes")->isHidden());
+        QCOMPARE(w->find("sair")->x(), 1007);
     }
 
     void buttonsDoNotGrowWhileThePanelIsOpen() {
