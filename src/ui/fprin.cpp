@@ -19,6 +19,7 @@
 
 #include "storage/data_folder.h"
 #include "storage/errors.h"
+#include "storage/text_file.h"
 #include "textarea/TextArea.h"
 #include "ui/accessibility.h"
 #include "ui/board.h"
@@ -376,8 +377,16 @@ void TForm1::guarded(const std::function<void()>& handler) {
     }
 }
 
-void TForm1::ErrorReport::add(const std::exception& error) {
-    failed << QString::fromStdString(storage::errorBoxText(error.what()));
+std::string TForm1::namingFile(std::string_view message, std::string_view path) {
+    std::string quoted = "\"" + std::string(path) + "\"";
+    if (path.empty() || message.starts_with(quoted) ||
+        message.find(storage::fullPath(std::filesystem::path(path))) != std::string_view::npos)
+        return std::string(message);
+    return quoted + ": " + std::string(message);
+}
+
+void TForm1::ErrorReport::add(const std::exception& error, std::string_view path) {
+    failed << QString::fromStdString(storage::errorBoxText(namingFile(error.what(), path)));
 }
 
 QString TForm1::ErrorReport::text() const {

@@ -103,11 +103,15 @@ private:
     };
     // What a command could not do, one line each: what failed, and what it left alone on purpose
     // (the files of locked areas); the note closes the text after an empty line.
+    // A failure's words with the file's name in front, unless they name it already.
+    static std::string namingFile(std::string_view message, std::string_view path);
     struct ErrorReport {
         QStringList failed;
         QStringList leftAlone;
         QString note;
-        void add(const std::exception& error);  // one failure, in the error box's words
+        // One failure, in the error box's words; a failure of the file at `path` whose words do
+        // not name it (a write error, a text too large) gets the name in front.
+        void add(const std::exception& error, std::string_view path = {});
         bool empty() const { return failed.isEmpty() && leftAlone.isEmpty(); }
         QString text() const;
     };
@@ -121,8 +125,9 @@ private:
     // says so in the report and returns false.
     bool keepDamagedCopy(std::string_view path, QStringList& copied, ErrorReport& report);
     void saveArea(TextArea* area, std::string_view path);
-    // Tries every file, skipping the locked areas.
+    // Tries every file, skipping the locked areas, which are named once a run.
     ErrorReport saveAreas(const std::vector<AreaFile>& files);
+    std::vector<std::string> leftAloneSaid_;  // the locked files already named
     // The one way a failure reaches the user: the error box, if there is anything to say.
     void reportErrors(const ErrorReport& report);
     // While the session ends no box can be answered: stderr, and a notice the next start shows.

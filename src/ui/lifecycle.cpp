@@ -135,7 +135,7 @@ void TForm1::loadStoredFiles() {
                 continue;
             }
         } catch (const std::exception& error) {
-            unreadable.add(error);
+            unreadable.add(error, file.path);
         }
         // The file stays as it is: nothing in this run writes it.
         target->lockForRun(QStringLiteral("Não foi possível ler \"%1\". Esta área fica vazia e não será gravada "
@@ -175,7 +175,11 @@ bool TForm1::keepDamagedCopy(std::string_view path, QStringList& copied, ErrorRe
 
 void TForm1::saveArea(TextArea* target, std::string_view path) {
     const std::optional<storage::journal::Identity> saving = journalSaving(target);
-    target->saveToFile(std::filesystem::path(path));
+    try {
+        target->saveToFile(std::filesystem::path(path));
+    } catch (const storage::FileError& error) {
+        throw storage::FileError(namingFile(error.what(), path));  // a write error names no file
+    }
     if (saving) journalSaved(target, *saving);
 }
 
@@ -183,6 +187,9 @@ TForm1::ErrorReport TForm1::saveAreas(const std::vector<AreaFile>& files) {
     ErrorReport report;
     for (const AreaFile& file : files) {
         if (file.area->locked()) {
+            const bool said = std::find(leftAloneSaid_.begin(), leftAloneSaid_.end(), file.path) != leftAloneSaid_.end();
+            if (said) continue;
+            leftAloneSaid_.emplace_back(file.path);
             report.leftAlone << QStringLiteral("\"%1\" não foi gravado: ele não pôde ser lido ao iniciar o "
                                                "programa, e gravá-lo apagaria o que ele contém.")
                                     .arg(fromUtf8(file.path));
@@ -191,7 +198,7 @@ TForm1::ErrorReport TForm1::saveAreas(const std::vector<AreaFile>& files) {
         try {
             saveArea(file.area, file.path);
         } catch (const std::exception& error) {
-            report.add(error);
+            report.add(error, file.path);
         }
     }
     return report;

@@ -164,7 +164,7 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
         try {
             storage::writeTextFile(std::filesystem::path(copy), *replayed.text);
         } catch (const std::exception& error) {
-            recovery.failed.add(error);
+            recovery.failed.add(error, copy);
             keepAside();
             return !inPlace;
         }
@@ -190,7 +190,7 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
     try {
         target->restoreText(*replayed.text);
     } catch (const std::exception& error) {
-        recovery.failed.add(error);
+        recovery.failed.add(error, path);
         if (!replayed.damaged) keepAside();  // a damaged one was kept aside above
         return !inPlace;
     }

@@ -157,7 +157,7 @@ private slots:
         }
         const FileState before = stateOf("data/3.nfl");
         QVERIFY(w->startActive());
-        QCOMPARE(w->dialogs->errors, QStringList{"Text exceeds memo capacity." + kUnreadableAreas});
+        QCOMPARE(w->dialogs->errors, QStringList{"\"data/3.nfl\": Text exceeds memo capacity." + kUnreadableAreas});
         QVERIFY(w->note(3)->text().empty());
         QVERIFY(w->note(3)->isReadOnly());
         QCOMPARE(DrivenWindow::text(w->note(4)), QString("old"));  // the files after it are read

@@ -156,10 +156,14 @@ private slots:
         save.run();
         QVERIFY2(control.fired() > 0, "the fault never happened");
 
+        // Every failure names its file: a failed write of a stored file in front of the system's
+        // words. The pad's own save names the file the user has just chosen.
         const bool namesTheFile = call == "open" || call == "rename";
+        const QString writeError = save.failing.startsWith("data/") ? "\"" + save.failing + "\": Stream write error."
+                                                                    : QString("Stream write error.");
         const QString error = namesTheFile ? "Cannot create file \"" + folder->pathOf(save.failing) + "\". " +
                                                  kReasons[reason][1] + "."
-                                           : QString("Stream write error.");
+                                           : writeError;
         QCOMPARE(w->dialogs->errors, QStringList{error});
         QCOMPARE(stored(save.failing), old);
         QCOMPARE(tempFiles(), QStringList());

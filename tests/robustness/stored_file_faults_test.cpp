@@ -228,11 +228,12 @@ private slots:
         QCOMPARE(w->area("Memo1")->isReadOnly(), is("bkp_conversor.txt"));
         checkFiles(SettingsOk);
 
-        // Close: never a question, since nothing failed; the locked file is named.
+        // Close: never a question, since nothing failed; the locked file is named, once a run
+        // (note 2's was named by Salvar).
         QVERIFY(w->form->close());
         QCOMPARE(w->dialogs->questions, QStringList());
         QStringList leftAlone;
-        if (is("bkp_conversor.txt") || is("data/2.nfl")) leftAlone << kLeftAlone.arg(file);
+        if (is("bkp_conversor.txt")) leftAlone << kLeftAlone.arg(file);
         QCOMPARE(seen(), leftAlone);
         checkFiles(Closed);
 
