@@ -201,6 +201,7 @@ def main():
     held = {}
     pad_history = {}
     fills = {}      # mb -> [Run] of fresh_memory
+    paired = {}     # mb -> {"empty": [Run], "full": [Run]}: this program's starts, alternated
 
     def startups(platform, env, mb, folder, runs, probe_args=()):
         entry = startup.setdefault((platform, mb), {"real": [], "bare": []})
@@ -250,6 +251,18 @@ def main():
         startups("offscreen", offscreen, mb, folder, args.runs, ["--idle"])
         log(f"== {mb} MB: two threads filling {mb} MB of text each in fresh memory, {args.runs} runs")
         fills[mb] = [spawn(fresh, [str(mb)], folder, base_env) for _ in range(args.runs)]
+        if mb == 50:
+            # The goal compares two starts of this program: alternated with each other, and not
+            # with the bare program, whose half a gigabyte leaves the system's memory cold for
+            # the next start (see fresh_memory's first run).
+            empty_folder = os.path.join(args.work, "d0-paired")
+            make_data(args.bin, empty_folder, 0)
+            log(f"== {mb} MB: starts until idle alternated with starts in an empty folder, {args.runs} pairs")
+            paired[mb] = {"empty": [], "full": []}
+            for _ in range(args.runs):
+                paired[mb]["empty"].append(spawn(real, ["--idle"], empty_folder, offscreen))
+                paired[mb]["full"].append(spawn(real, ["--idle"], folder, offscreen))
+            shutil.rmtree(empty_folder)
         reps = "3" if mb >= 50 else "5"
         log(f"== {mb} MB: operations (offscreen), {reps} repetitions of each heavy one")
         # The bare program writes nothing; the real one's close routine writes the folder back.
@@ -371,8 +384,14 @@ def main():
         runs = startup[("offscreen", 50)]
         w = pair(runs["real"], "idle_ms")
         ok = None if base is None or w[0] is None else w[0] <= base + 200
+        both = paired.get(50)
+        if both:
+            base = med(both["empty"], "idle_ms")
+            w = pair(both["full"], "idle_ms")
+            ok = None if base is None or w[0] is None else w[0] <= base + 200
         goal(f"start until the process is idle (under 1 % of a core for 0.3 s), 50 MB pad and history "
-             f"(median of {len(runs['real'])})", "within 0.2 s of an empty folder",
+             f"(median of {len(both['full']) if both else len(runs['real'])}, alternated with starts in an empty "
+             f"folder)", "within 0.2 s of an empty folder",
              f"{timing(w, 'ms')}; empty {fmt(base, 'ms')}; the system's fresh memory for the two texts "
              f"alone {fmt(med(fills.get(50, []), 'fill_ms'), 'ms')}",
              f"{timing(pair(runs['bare'], 'idle_ms'), 'ms')}; empty {fmt(med(empty['bare'], 'idle_ms'), 'ms')}", ok)
