@@ -378,11 +378,12 @@ void TForm1::guarded(const std::function<void()>& handler) {
 }
 
 std::string TForm1::namingFile(std::string_view message, std::string_view path) {
-    std::string quoted = "\"" + std::string(path) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(path).push_back('"');
     if (path.empty() || message.starts_with(quoted) ||
         message.find(storage::fullPath(std::filesystem::path(path))) != std::string_view::npos)
         return std::string(message);
-    return quoted + ": " + std::string(message);
+    return quoted.append(": ").append(message);
 }
 
 void TForm1::ErrorReport::add(const std::exception& error, std::string_view path) {
