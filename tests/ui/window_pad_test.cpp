@@ -196,6 +196,9 @@ private slots:
         QTest::newRow("Enter within the limit") << 78 << Input::Enter << "" << q(u"\r\n");
         QTest::newRow("a paste takes what fits") << 70 << Input::Paste << "0123456789ABC" << "0123456789";
         QTest::newRow("a paste keeps a line break whole") << 78 << Input::Paste << "x\ny" << "x";
+        // U+1F600 is two UTF-16 units: with room for one, neither half goes in.
+        QTest::newRow("a paste keeps a surrogate pair whole") << 78 << Input::Paste << q(u"x\U0001F600") << "x";
+        QTest::newRow("a surrogate pair that fits") << 77 << Input::Paste << q(u"x\U0001F600") << q(u"x\U0001F600");
         QTest::newRow("an input method's text is cut too") << 78 << Input::InputMethod << q(u"ãõé") << q(u"ãõ");
     }
     void dividerBoxTakesAtMostEightyTypedCharacters() {
