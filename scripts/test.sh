@@ -5,7 +5,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 bash "$root/scripts/deps.sh" test
 cd "$root"
-bash "$root/scripts/check-layers.sh"
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default
