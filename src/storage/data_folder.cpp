@@ -6,8 +6,6 @@
 
 namespace quillmark::storage {
 
-std::string noteFile(int n) { return std::string(kNoteFiles[n - 1]); }
-
 bool folderExists(std::string_view path) {
     std::error_code ec;
     return std::filesystem::is_directory(std::filesystem::path(path), ec);

@@ -40,9 +40,6 @@ std::string journalFile(std::string_view stored);
 // "<path><mark><stamp>", or that with "-2", "-3" ... while the name is taken: never an earlier copy.
 std::string stampedName(std::string_view path, std::string_view mark, std::string_view stamp);
 
-// "data/N.nfl", the file of note n (1..8).
-std::string noteFile(int n);
-
 // Creates the folder if it is missing. A failure is not reported: the writes into the folder
 // fail later with their own message. Returns whether the folder exists afterwards.
 bool ensureFolder(std::string_view path);

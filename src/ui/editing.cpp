@@ -12,6 +12,7 @@
 #include "textarea/TextArea.h"
 #include "ui/dialogs.h"
 #include "ui/fprin.h"
+#include "ui/stored_areas.h"
 
 namespace quillmark {
 namespace {
@@ -73,9 +74,7 @@ void TForm1::topicoClick() { target()->appendLine(kTopicMarker); }
 void TForm1::salvarClick() {
     if (editorInFront()) writeBack();
     if (PageControl1->currentIndex() != 0) {
-        std::vector<AreaFile> notes;
-        for (int n = 1; n <= 8; ++n) notes.push_back({anotacao[n], storage::noteFile(n)});
-        const ErrorReport report = saveAreas(notes);  // every note is tried: one that fails stops no other
+        const ErrorReport report = saveAreas(areaFiles(kNotes));  // every note is tried: one that fails stops no other
         if (report.failed.isEmpty()) {
             if (!timer_salvo->isActive()) timer_salvo->start();  // a running timer keeps its tick
             panel_salvo->show();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ class QTimer;
 class QToolButton;
 
 namespace quillmark {
+
+struct StoredArea;
 
 class Clock;
 class Dialogs;
@@ -117,7 +120,7 @@ private:
     };
     void FormActivate();
     ErrorReport FormClose();
-    std::vector<AreaFile> closeFiles() const;
+    std::vector<AreaFile> areaFiles(std::span<const StoredArea> stored) const;
     void reportFolderInTheWay();
     void loadStoredFiles();
     storage::DecodedText readStoredFile(std::string_view path);

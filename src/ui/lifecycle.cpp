@@ -204,14 +204,14 @@ TForm1::ErrorReport TForm1::saveAreas(const std::vector<AreaFile>& files) {
     return report;
 }
 
-std::vector<TForm1::AreaFile> TForm1::closeFiles() const {
+std::vector<TForm1::AreaFile> TForm1::areaFiles(std::span<const StoredArea> stored) const {
     std::vector<AreaFile> files;
-    for (const StoredArea& file : kWrittenOnClose) files.push_back({area(file.area), std::string(file.path)});
+    for (const StoredArea& file : stored) files.push_back({area(file.area), std::string(file.path)});
     return files;
 }
 
 TForm1::ErrorReport TForm1::FormClose() {
-    ErrorReport report = saveAreas(closeFiles());
+    ErrorReport report = saveAreas(areaFiles(kWrittenOnClose));
     if (report.failed.isEmpty()) {
         // What an earlier session-end save of these files could not write is written now: its
         // notice would no longer be true.

@@ -32,6 +32,10 @@ inline constexpr StoredArea kReadAtStart[] = {
 
 // Written when the window closes, in this order: the pad and the eight notes, as they are read.
 inline constexpr std::span<const StoredArea> kWrittenOnClose = std::span(kReadAtStart).subspan(1, 9);
+static_assert(kWrittenOnClose.front().area == "Memo1" && kWrittenOnClose.back().area == "anotacao8");
+// The eight notes, which Salvar on the notes page writes.
+inline constexpr std::span<const StoredArea> kNotes = std::span(kReadAtStart).subspan(2, 8);
+static_assert(kNotes.front().area == "anotacao1" && kNotes.back().area == "anotacao8");
 // Those whose unsaved text a recovery journal keeps: the pad, the notes and the history (the
 // settings boxes are written at once by OK).
 inline constexpr std::span<const StoredArea> kJournaled = std::span(kReadAtStart).subspan(1, 10);
