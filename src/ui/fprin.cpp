@@ -377,24 +377,6 @@ void TForm1::guarded(const std::function<void()>& handler) {
     }
 }
 
-std::string TForm1::namingFile(std::string_view message, std::string_view path) {
-    std::string quoted(1, '"');
-    quoted.append(path).push_back('"');
-    if (path.empty() || message.starts_with(quoted) ||
-        message.find(storage::fullPath(std::filesystem::path(path))) != std::string_view::npos)
-        return std::string(message);
-    return quoted.append(": ").append(message);
-}
-
-void TForm1::ErrorReport::add(const std::exception& error, std::string_view path) {
-    failed << QString::fromStdString(storage::errorBoxText(namingFile(error.what(), path)));
-}
-
-QString TForm1::ErrorReport::text() const {
-    const QString lines = (failed + leftAlone).join(u'\n');
-    return note.isEmpty() ? lines : lines + QStringLiteral("\n\n") + note;
-}
-
 void TForm1::message(const QString& text) { collaborators_.dialogs->message(this, text); }
 
 void TForm1::onClick(QAbstractButton* button, void (TForm1::*handler)()) {

@@ -2,8 +2,7 @@
 // close routine, which writes the pad and the eight notes back. A stored file that decodes only
 // with replacements is first copied aside and then loaded as any other; one that cannot be read
 // at all locks its area for the run (TextArea::lockForRun), and every write skips it. What fails
-// reaches the user one way, reportErrors; at the end of the desktop's session, when no box can
-// be answered, keepForNextStart puts it on stderr and in a notice the next start shows.
+// reaches the user one way (failures.cpp).
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -43,9 +42,6 @@ QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), 
 
 // The error box's full-stop rule on a text of our own.
 QString errorBoxLine(const QString& text) { return QString::fromStdString(storage::errorBoxText(text.toStdString())); }
-
-// A session-end notice is a few lines; anything much larger is not one of ours.
-constexpr std::size_t kMaxNoticeBytes = 64 * 1024;
 
 // Whether something that is not a folder stands where a folder of stored files belongs.
 bool notAFolder(std::string_view folder) {
@@ -173,43 +169,6 @@ bool TForm1::keepDamagedCopy(std::string_view path, QStringList& copied, ErrorRe
     return true;
 }
 
-void TForm1::saveArea(TextArea* target, std::string_view path) {
-    const std::optional<storage::journal::Identity> saving = journalSaving(target);
-    try {
-        target->saveToFile(std::filesystem::path(path));
-    } catch (const storage::FileError& error) {
-        throw storage::FileError(namingFile(error.what(), path));  // a write error names no file
-    }
-    if (saving) journalSaved(target, *saving);
-}
-
-TForm1::ErrorReport TForm1::saveAreas(const std::vector<AreaFile>& files) {
-    ErrorReport report;
-    for (const AreaFile& file : files) {
-        if (file.area->locked()) {
-            const bool said = std::find(leftAloneSaid_.begin(), leftAloneSaid_.end(), file.path) != leftAloneSaid_.end();
-            if (said) continue;
-            leftAloneSaid_.emplace_back(file.path);
-            report.leftAlone << QStringLiteral("\"%1\" não foi gravado: ele não pôde ser lido ao iniciar o "
-                                               "programa, e gravá-lo apagaria o que ele contém.")
-                                    .arg(fromUtf8(file.path));
-            continue;
-        }
-        try {
-            saveArea(file.area, file.path);
-        } catch (const std::exception& error) {
-            report.add(error, file.path);
-        }
-    }
-    return report;
-}
-
-std::vector<TForm1::AreaFile> TForm1::areaFiles(std::span<const StoredArea> stored) const {
-    std::vector<AreaFile> files;
-    for (const StoredArea& file : stored) files.push_back({area(file.area), std::string(file.path)});
-    return files;
-}
-
 TForm1::ErrorReport TForm1::FormClose() {
     ErrorReport report = saveAreas(areaFiles(kWrittenOnClose));
     if (report.failed.isEmpty()) {
@@ -263,43 +222,6 @@ void TForm1::saveOnSessionEnd() {
 void TForm1::endOnRequest() {
     sessionEnded_ = true;  // the close writes as at the session's end, without a box
     close();
-}
-
-void TForm1::reportErrors(const ErrorReport& report) {
-    if (!report.empty()) collaborators_.dialogs->error(this, report.text());
-}
-
-void TForm1::keepForNextStart(const ErrorReport& report) {
-    if (report.empty()) return;
-    const QString notice =
-        QStringLiteral("Quando a sessão do sistema foi encerrada, o Quillmark não conseguiu gravar:\n") +
-        report.text();
-    std::fprintf(stderr, "%s\n", qPrintable(notice));
-    try {
-        QString stored = notice;
-        storage::writeTextFile(std::filesystem::path(storage::kSessionEndNoticeFile),
-                               stored.replace(u'\n', QStringLiteral("\r\n")).toStdU16String());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", storage::errorBoxText(error.what()).c_str());
-    }
-    std::fflush(stderr);
-}
-
-void TForm1::showSessionEndNotice() {
-    const std::filesystem::path path(storage::kSessionEndNoticeFile);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;  // nor where data cannot be looked into
-    ErrorReport report;
-    try {
-        const std::u16string text = storage::readTextFile(path, kMaxNoticeBytes);
-        report.failed << QString::fromStdU16String(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        // Removed before the box: said once, however this run ends.
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    } catch (const std::exception& error) {
-        report.add(error);  // left where it is, for the user to look at
-    }
-    reportErrors(report);
 }
 
 }  // namespace quillmark
