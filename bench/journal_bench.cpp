@@ -45,6 +45,7 @@
 #include "textarea/TextArea.h"
 #include "ui/dialogs.h"
 #include "ui/fprin.h"
+#include "ui/fprin_probe.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ public:
     void start() {
         bool painted = false;
         bench::FirstPaint watch(
-            form_.get(), [this] { return form_->started(); }, [&](bench::Timing) { painted = true; });
+            form_.get(), [this] { return quillmark::TForm1Probe::started(*form_); }, [&](bench::Timing) { painted = true; });
         form_->show();
         const double deadline = bench::nowMs() + 300000;
         while (!painted && bench::nowMs() < deadline) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

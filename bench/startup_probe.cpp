@@ -17,6 +17,7 @@
 #include "textarea/TextArea.h"
 #include "ui/application.h"
 #include "ui/fprin.h"
+#include "ui/fprin_probe.h"
 #include "window_ops.h"
 
 int main(int argc, char* argv[]) {
@@ -33,7 +34,7 @@ int main(int argc, char* argv[]) {
     }
 
     namespace bench = quillmark::bench;
-    bench::FirstPaint watch(&form, [&] { return form.started(); }, [&](bench::Timing ms) {
+    bench::FirstPaint watch(&form, [&] { return quillmark::TForm1Probe::started(form); }, [&](bench::Timing ms) {
         bench::result("startup_ms", ms);
         if (click) {
             auto* note = form.findChild<quillmark::TextArea*>(QStringLiteral("anotacao1"));

@@ -22,6 +22,7 @@
 #include "storage/data_folder.h"
 #include "textarea/TextArea.h"
 #include "ui/fprin.h"
+#include "ui/fprin_probe.h"
 #include "ui/stored_areas.h"
 
 namespace quillmark::bench {
@@ -104,7 +105,7 @@ void padOperations(TForm1& form, int reps) {
     // Copiar: select all, copy, the caret to the end; the command acts on the active area.
     pad->setFocus(Qt::MouseFocusReason);
     settle();
-    if (form.activeArea() != pad) return remark("the pad is not the active area: no copy timed");
+    if (TForm1Probe::activeArea(form) != pad) return remark("the pad is not the active area: no copy timed");
     result("copy_all_ms", medianDisplay(
                               reps, [&] { click(form, "copiar"); }, pad->viewport(), shown, [&] {
                                   pad->setCaret(0);
@@ -146,7 +147,7 @@ void historySave(TForm1& form, int reps) {
         TextArea* note = area(form, i % 2 == 0 ? "anotacao1" : "anotacao2");
         note->setFocus(Qt::MouseFocusReason);
         settle();
-        if (form.activeArea() != note) {  // the refusal's box would wait for a click
+        if (TForm1Probe::activeArea(form) != note) {  // the refusal's box would wait for a click
             remark("the window is not active: no save to history timed");
             return;
         }

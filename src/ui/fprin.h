@@ -55,6 +55,7 @@ struct Collaborators {
 
 class TForm1 : public QWidget {
     Q_OBJECT
+    friend struct TForm1Probe;  // tests and benchmarks (fprin_probe.h)
 
 public:
     static constexpr int kClientWidth = 1087;
@@ -63,16 +64,9 @@ public:
     explicit TForm1(Collaborators collaborators = Collaborators::system(), QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Whether the start-up routine has run.
-    bool started() const { return started_; }
-
     // Shows the window in front of the others, from the notification area too: another start
     // in the same folder asked for it.
     void bringToFront();
-
-    // The area the toolbar's commands act on: the one last focused, or the first of the page
-    // brought forward.
-    const TextArea* activeArea() const { return area_ativa; }
 
     // The desktop's session is ending: writes what the close routine writes, without a box, and
     // keeps what failed for the next start to show.

@@ -46,26 +46,26 @@ private slots:
 
     void keyboardPageChangeFocusesThePagesFirstArea() {
         w->clickArea(note(3));
-        QCOMPARE(w->form->activeArea(), note(3));
+        QCOMPARE(TForm1Probe::activeArea(*w->form), note(3));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(w->pages()->currentIndex(), 2);
         QCOMPARE(QApplication::focusWidget(), w->area("historico"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(w->pages()->currentIndex(), 1);
         QCOMPARE(QApplication::focusWidget(), note(1));
-        QCOMPARE(w->form->activeArea(), note(1));
+        QCOMPARE(TForm1Probe::activeArea(*w->form), note(1));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), w->area("Memo1"));
-        QCOMPARE(w->form->activeArea(), w->area("Memo1"));
+        QCOMPARE(TForm1Probe::activeArea(*w->form), w->area("Memo1"));
     }
 
     void tabClicksMakeNoteOneTheTargetAndLeaveTheFocusedLayout() {
         w->clickArea(note(5));
-        QCOMPARE(w->form->activeArea(), note(5));
+        QCOMPARE(TForm1Probe::activeArea(*w->form), note(5));
         w->clickTab(0);
-        QCOMPARE(w->form->activeArea(), w->area("Memo1"));
+        QCOMPARE(TForm1Probe::activeArea(*w->form), w->area("Memo1"));
         w->clickTab(1);
-        QCOMPARE(w->form->activeArea(), note(1));
+        QCOMPARE(TForm1Probe::activeArea(*w->form), note(1));
         QCOMPARE(note(5)->width(), 1009);  // note 5 keeps the focused layout
         QVERIFY(!qobject_cast<TextArea*>(QApplication::focusWidget()));
         w->click("topico");

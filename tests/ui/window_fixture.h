@@ -20,6 +20,7 @@
 #include "ui/clock.h"
 #include "ui/dialogs.h"
 #include "ui/fprin.h"
+#include "ui/fprin_probe.h"
 
 // Qt can set only the read-only attribute on Windows: a file cannot be made unreadable, nor a
 // folder unwritable, that way.
@@ -145,7 +146,7 @@ struct WindowUnderTest {
     bool start() {
         if (!form) create();
         form->show();
-        return QTest::qWaitFor([this] { return form->started(); }, 5000);
+        return QTest::qWaitFor([this] { return TForm1Probe::started(*form); }, 5000);
     }
     // The window's control of that name; a name the window lacks ends the test with a message
     // that names it, never with a null pointer.

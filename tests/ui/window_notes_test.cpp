@@ -44,7 +44,7 @@ private slots:
     void focusingANoteWidensItInItsRow() {
         QFETCH(int, focused);
         w->clickArea(note(focused));
-        QCOMPARE(w->form->activeArea(), note(focused));
+        QCOMPARE(TForm1Probe::activeArea(*w->form), note(focused));
         const int row = (focused - 1) % 4 + 1;
         const QColor window = QApplication::palette().color(QPalette::Base);
         const QColor menu = QApplication::palette().color(QPalette::Window);
@@ -79,7 +79,7 @@ private slots:
         for (int n = 2; n <= 8; ++n) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), note(n));
-            QCOMPARE(w->form->activeArea(), note(n));
+            QCOMPARE(TForm1Probe::activeArea(*w->form), note(n));
             QCOMPARE(note(n)->width(), 1009);
         }
     }
@@ -105,7 +105,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY(!qobject_cast<TextArea*>(QApplication::focusWidget()) || QApplication::focusWidget() == editor());
         }
-        QCOMPARE(w->form->activeArea(), note(1));
+        QCOMPARE(TForm1Probe::activeArea(*w->form), note(1));
     }
 
     void switcherWritesBackAndMovesTheEditor() {
@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(text(note(2)), QString("twox"));
         QCOMPARE(text(editor()), QString("five"));
         QVERIFY(onlyButtonIsRed(5));
-        QCOMPARE(w->form->activeArea(), note(5));
+        QCOMPARE(TForm1Probe::activeArea(*w->form), note(5));
         QCOMPARE(note(2)->width(), 1009);  // the layout does not follow the switcher
         QTest::keyClicks(editor(), "y");
         w->doubleClickArea(editor());
@@ -172,7 +172,7 @@ private slots:
         QVERIFY(shown("painel_max"));
         QVERIFY(shown("botoes_anotacoes"));
         QVERIFY(!shown("salvar_historico"));
-        QCOMPARE(w->form->activeArea(), note(1));
+        QCOMPARE(TForm1Probe::activeArea(*w->form), note(1));
         w->doubleClickArea(editor());
         for (int n = 1; n <= 8; ++n) QCOMPARE(text(note(n)), QString::number(n) + (n == 3 ? "!" : ""));
     }
@@ -208,7 +208,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(w->pages()->currentIndex(), 1);
         QCOMPARE(shown("painel_max"), !restoring);
-        QCOMPARE(w->form->activeArea(), note(1));
+        QCOMPARE(TForm1Probe::activeArea(*w->form), note(1));
         QTest::keyClicks(QApplication::focusWidget(), "y");  // typing goes on where the focus went
         if (restoring) {
             QCOMPARE(QApplication::focusWidget(), note(1));

@@ -319,7 +319,7 @@ private slots:
         QDir().mkpath("data/conf");
         QVERIFY(window->start());
         QCOMPARE(window->find<QTabWidget>("PageControl1")->currentIndex(), 1);
-        QCOMPARE(window->form->activeArea(), area("anotacao1"));
+        QCOMPARE(TForm1Probe::activeArea(*window->form), area("anotacao1"));
         for (const char* shown : {"limpar", "colar", "recortar", "copiar", "salvar", "divide", "topico",
                                   "salvar_historico", "sair", "configuracoes", "minimizar"})
             QVERIFY2(!window->find(shown)->isHidden(), shown);

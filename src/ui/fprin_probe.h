@@ -1,0 +1,17 @@
+// What tests and benchmarks look at inside the window, kept out of its public interface: the
+// program itself never asks either question.
+#pragma once
+
+#include "ui/fprin.h"
+
+namespace quillmark {
+
+struct TForm1Probe {
+    // Whether the start-up routine has run.
+    static bool started(const TForm1& form) { return form.started_; }
+    // The area the toolbar's commands act on: the one last focused, or the first of the page
+    // brought forward.
+    static const TextArea* activeArea(const TForm1& form) { return form.area_ativa; }
+};
+
+}  // namespace quillmark
