@@ -433,6 +433,27 @@ private slots:
         QVERIFY(!w->area("Memo1")->isReadOnly());
     }
 
+    // A note kept through a link: Salvar writes the file the link names, with its permission
+    // bits, and the link stays a link.
+    void storedNoteThroughALinkKeepsTheLink() {
+        ScratchFolder::put("elsewhere.txt", "old");
+        QCOMPARE(::chmod("elsewhere.txt", 0640), 0);
+        QVERIFY(QDir().mkpath("data"));
+        QFile::remove("data/3.nfl");
+        QCOMPARE(::symlink("../elsewhere.txt", "data/3.nfl"), 0);
+        QVERIFY(w->startActive());
+        w->clickTab(1);
+        QCOMPARE(DrivenWindow::text(w->note(3)), QString("old"));
+        typeAtStart(w->note(3), "T");
+        w->click("salvar");
+        QCOMPARE(w->dialogs->errors, QStringList());
+        QVERIFY(QFileInfo("data/3.nfl").isSymLink());
+        QCOMPARE(ScratchFolder::bytesOf("elsewhere.txt"), QByteArray("Told"));
+        struct stat st {};
+        QCOMPARE(::stat("elsewhere.txt", &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0640));
+    }
+
     // Salvar to a FIFO, or to a link to one, says why and leaves both as they were.
     void padSavesOnlyToRegularFiles_data() {
         QTest::addColumn<QString>("path");
