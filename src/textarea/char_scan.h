@@ -1,5 +1,5 @@
 // Finding the few characters that matter (LF, the control characters up to CR) in long texts,
-// eight characters at a time where the processor can: these scans run over every character a
+// 16 characters at a time where the processor has SSE2: these scans run over every character a
 // file, a paste or a set text brings, and most characters are none of them.
 #pragma once
 
@@ -13,8 +13,8 @@
 
 namespace quillmark::text {
 
-// Calls found(i), in order, for each i in [0, n) with p[i] <= limit (all == `exact`-only when
-// Exact): 16 characters are compared at once, and a block without any costs no branch.
+// Calls found(i), in order, for each i in [0, n) with p[i] == limit when Exact, p[i] <= limit
+// otherwise. A block of 16 characters without a match costs one test.
 template <bool Exact, typename Found>
 inline void forEachMatch(const char16_t* p, std::size_t n, char16_t limit, Found found) {
     std::size_t i = 0;

@@ -8,7 +8,6 @@
 namespace quillmark::text {
 namespace {
 
-template <bool ReplaceNul>
 std::u16string rewrite(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size() + text.size() / 16);
@@ -28,12 +27,6 @@ std::u16string rewrite(std::u16string_view text) {
             case Special::Lf:
                 out.append(p + run, i - run);
                 out.append(CRLF);
-                run = i + 1;
-                break;
-            case Special::Nul:
-                if (!ReplaceNul) break;
-                out.append(p + run, i - run);
-                out.push_back(kReplacement);
                 run = i + 1;
                 break;
             default:
@@ -62,9 +55,13 @@ void forEachLine(std::u16string_view content, Visit visit) {
 
 }  // namespace
 
-std::u16string rewriteLineBreaks(std::u16string_view text) { return rewrite<false>(text); }
+std::u16string rewriteLineBreaks(std::u16string_view text) { return rewrite(text); }
 
-std::u16string forSetText(std::u16string_view text) { return rewrite<true>(text); }
+std::u16string forSetText(std::u16string_view text) {
+    std::u16string out(text);
+    rewriteForSetText(out, reserveRoom);
+    return out;
+}
 
 bool rewriteForSetText(std::u16string& text, MakeRoom makeRoom) {
     // First the places of the lone breaks, U+0000 replaced on the way.
