@@ -264,7 +264,7 @@ std::string systemErrorText(int code) {
     std::string text = utf8Of(buffer, int(length));
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    if (text.empty()) text = "System error " + std::to_string(DWORD(code));
+    if (text.empty()) text = "Erro do sistema " + std::to_string(DWORD(code));
     return text;
 }
 

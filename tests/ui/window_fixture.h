@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 
+#include "portuguese.h"
 #include "system_texts.h"
 #include "textarea/TextArea.h"
 #include "ui/clock.h"
@@ -32,6 +33,12 @@
 
 namespace quillmark::testing {
 
+// Every box a test makes the window show must be in Portuguese.
+inline void expectPortuguese(const QString& text) {
+    const QStringList english = englishWordsIn(text);
+    QVERIFY2(english.isEmpty(), qPrintable("English words (" + english.join(", ") + ") in: " + text));
+}
+
 // Records every box shown and answers from a script; nothing modal ever opens.
 class ScriptedDialogs : public Dialogs {
 public:
@@ -43,9 +50,16 @@ public:
     std::deque<QString> openedFiles;   // for openFile(); cancelled when empty
     QStringList chooseFileInitials;
 
-    void message(QWidget*, const QString& text) override { messages << text; }
-    void error(QWidget*, const QString& text) override { errors << text; }
+    void message(QWidget*, const QString& text) override {
+        expectPortuguese(text);
+        messages << text;
+    }
+    void error(QWidget*, const QString& text) override {
+        expectPortuguese(text);
+        errors << text;
+    }
     bool question(QWidget*, const QString& text) override {
+        expectPortuguese(text);
         questions << text;
         return take(answers, false);
     }

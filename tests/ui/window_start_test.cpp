@@ -1,8 +1,12 @@
 // The window at start and at close: the folders, the files read into their areas, the files
 // written back, the failures, and every control in its place.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -456,6 +460,46 @@ private slots:
     void qtButtonsSpeakPortuguese() {
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString("&Sim"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&No"), QString("&Não"));
+    }
+
+    // Every word the window itself shows: captions, tab names, tooltips, the names a screen
+    // reader says, and the text areas' menus, editable and read-only. The boxes are checked as
+    // every test shows them.
+    void everyTextOfTheWindowIsPortuguese() {
+        QVERIFY(window->start());
+        QStringList texts{window->form->windowTitle()};
+        const auto widgets = window->form->findChildren<QWidget*>();
+        QVERIFY(widgets.size() > 40);
+        for (QWidget* widget : widgets) {
+            texts << widget->toolTip() << widget->accessibleName() << widget->accessibleDescription();
+            if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts << button->text();
+            if (auto* label = qobject_cast<QLabel*>(widget)) texts << label->text();
+            if (auto* box = qobject_cast<QGroupBox*>(widget)) texts << box->title();
+            if (auto* tabs = qobject_cast<QTabWidget*>(widget))
+                for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i) << tabs->tabToolTip(i);
+        }
+        const auto areas = window->form->findChildren<TextArea*>();
+        QVERIFY(!areas.isEmpty());
+        QApplication::clipboard()->setText("x");  // so that the menu offers its paste
+        for (TextArea* textArea : areas) {
+            for (bool readOnly : {false, true}) {
+                const bool was = textArea->isReadOnly();
+                textArea->setReadOnly(readOnly);
+                QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5));
+                QApplication::sendEvent(textArea->viewport(), &click);
+                textArea->setReadOnly(was);
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                for (QAction* action : menu->actions()) texts << action->text().remove('&');
+                menu->close();
+            }
+        }
+        texts.removeAll(QString());
+        for (const QString& text : texts) {
+            const QStringList english = englishWordsIn(text);
+            QVERIFY2(english.isEmpty(), qPrintable(text));
+        }
+        QVERIFY(texts.contains("Desfazer\tCtrl+Z"));  // the menus were read, in Portuguese
     }
 };
 

@@ -105,8 +105,9 @@ TEST(SystemErrorText, IsFormatMessagesTextWithoutTheLineBreak) {
     }
 }
 
+// A code the system has no words for still gets a reason, in the program's own language.
 TEST(SystemErrorText, UnknownCodeStillGivesAText) {
-    EXPECT_FALSE(platform::systemErrorText(0x2FFFFFFF).empty());
+    EXPECT_EQ(platform::systemErrorText(0x2FFFFFFF), "Erro do sistema 805306367");
 }
 
 // ---------------------------------------------------------------------------------------------
