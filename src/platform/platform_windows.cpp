@@ -8,6 +8,7 @@
 #include <climits>
 #include <memory>
 #include <cstdint>
+#include <cwctype>
 #include <random>
 
 
@@ -103,6 +104,27 @@ fs::path followLink(const fs::path& path) {
         }
         final.resize(length);  // too small: length is the size needed
     }
+}
+
+// NUL, CON, COM1 and the like, in any folder: the device, not a file of that name.
+bool reservedDeviceName(const fs::path& path) {
+    std::wstring name = path.filename().wstring();
+    while (!name.empty() && (name.back() == L' ' || name.back() == L'.')) name.pop_back();
+    for (wchar_t& c : name) c = towupper(c);
+    static const wchar_t* const kNames[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* reserved : kNames)
+        if (name == reserved) return true;
+    return name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT")) && name[3] >= L'1' &&
+           name[3] <= L'9';
+}
+
+// A device or a pipe would take the bytes (or be replaced by a file of its name): only a file on
+// a disk is replaced. Opened without access rights, which reads and writes nothing.
+bool onDisk(const fs::path& path) {
+    if (reservedDeviceName(path)) return false;
+    Handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return !file.valid() || GetFileType(file.get()) == FILE_TYPE_DISK;
 }
 
 TempFile createBeside(const fs::path& target) {
@@ -297,6 +319,7 @@ bool readFileInPieces(const fs::path& path, std::size_t maxBytes, const std::fun
 
 void replaceFileContents(const fs::path& path, const std::function<void(ByteSink&)>& fill) {
     const fs::path target = followLink(path);
+    if (!onDisk(target)) fail(SystemError::Step::Create, kNotARegularFile);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool targetExists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!targetExists) {

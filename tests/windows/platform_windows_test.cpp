@@ -264,6 +264,19 @@ TEST_F(WindowsFile, OnlyFilesOnDiskAreRead) {
               "Cannot open file \"" + storage::fullPath(device) + "\". Não é um arquivo comum");
 }
 
+// A save to a device's name would write to the device, or put a file in its place.
+TEST_F(WindowsFile, OnlyFilesOnDiskAreReplaced) {
+    for (const fs::path& device : {fs::path(L"\\\\.\\NUL"), at("NUL"), at("con"), at("COM1"), at("nul.")}) {
+        EXPECT_EQ(messageOf([&] { storage::writeFile(device, "x"); }),
+                  "Cannot create file \"" + storage::fullPath(device) + "\". Não é um arquivo comum")
+            << device.string();
+    }
+    EXPECT_TRUE(entries().empty());
+    storage::writeFile(at("NUL1.txt"), "x");  // only the names themselves are devices
+    storage::writeFile(at("console.txt"), "x");
+    EXPECT_EQ(entries(), (std::set<std::string>{"NUL1.txt", "console.txt"}));
+}
+
 TEST_F(WindowsFile, FileLargerThanAllowedIsRefusedBeforeReading) {
     put(at("big.txt"), "12345");
     EXPECT_THROW(storage::readFile(at("big.txt"), 4), storage::CapacityError);
