@@ -220,7 +220,7 @@ if [ -n "$windows" ]; then
   rm -rf "$folder" && cp -a "$work/filled" "$folder"
 fi
 
-for scale in 1.5 2; do
+for scale in 1.25 1.5 1.75 2; do
   start "$scale"
   click 500 279  # note 2 takes the focus
   shot "escala-$(awk -v s="$scale" 'BEGIN { print s * 100 }').png"

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/termination.h"
+#include "ui/frame_style.h"
 
 namespace quillmark {
 namespace {
@@ -72,6 +73,9 @@ void setUpApplication(QApplication& app) {
         translator->load(portuguese, QStringLiteral("qt"), QStringLiteral("_"), folder))
         QApplication::installTranslator(translator);
     registerFontSubstitutions();
+    // The style Qt chose (the platform's, or one named by -style), keeping frames whole at
+    // fractional scale factors.
+    QApplication::setStyle(new FrameStyle(QApplication::style()->name()));
 
     // A session restored later starts the program where it keeps its notes, not in the session
     // manager's folder, and by a path that holds from any folder.
