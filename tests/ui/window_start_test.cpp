@@ -485,7 +485,7 @@ private slots:
             for (bool readOnly : {false, true}) {
                 const bool was = textArea->isReadOnly();
                 textArea->setReadOnly(readOnly);
-                QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5));
+                QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), textArea->viewport()->mapToGlobal(QPoint(5, 5)));
                 QApplication::sendEvent(textArea->viewport(), &click);
                 textArea->setReadOnly(was);
                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
