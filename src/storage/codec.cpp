@@ -86,6 +86,8 @@ std::size_t appendUtf8(std::string_view bytes, bool last, std::u16string& out, b
     return n;
 }
 
+enum class ByteOrder { LittleEndian, BigEndian };
+
 // The code units of whole pairs of bytes onto the end of `out`; surrogates are checked later.
 std::size_t appendUtf16(std::string_view bytes, ByteOrder order, std::u16string& out) {
     const std::size_t n = bytes.size() / 2;
@@ -108,6 +110,17 @@ void replaceUnpairedSurrogates(std::u16string& text, std::size_t from, bool& rep
     }
 }
 
+bool hasUnpairedSurrogate(std::u16string_view text) {
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (isHigh(text[i]) && i + 1 < n && isLow(text[i + 1]))
+            ++i;
+        else if (isHigh(text[i]) || isLow(text[i]))
+            return true;
+    }
+    return false;
+}
+
 // The end of the next piece of `text` to encode from `at`; a surrogate pair stays in one piece.
 std::size_t pieceEnd(std::u16string_view text, std::size_t at) {
     std::size_t end = std::min(text.size(), at + kEncodePiece);
@@ -122,16 +135,7 @@ public:
     void restart() override { bytes.clear(); }
 };
 
-}  // namespace
-
-std::u16string decodeUtf8(std::string_view bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
-    bool replaced = false;
-    appendUtf8(bytes, true, out, replaced);
-    return out;
-}
-
+// UTF-8 of a text; an unpaired surrogate becomes U+FFFD.
 std::string encodeUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -162,19 +166,56 @@ std::string encodeUtf8(std::u16string_view text) {
     return out;
 }
 
-std::u16string decodeUtf16(std::string_view bytes, ByteOrder order) {
-    std::u16string out;
-    out.reserve(bytes.size() / 2);
-    appendUtf16(bytes, order, out);
-    bool replaced = false;
-    replaceUnpairedSurrogates(out, 0, replaced);
-    return out;
-}
+}  // namespace
 
 void TextDecoder::reserve(std::size_t characters) {
     if (characters <= text_.capacity()) return;
     text_.reserve(characters);
     platform::preferLargePages(text_.data(), text_.capacity() * sizeof(char16_t));
+}
+
+void TextDecoder::feed(std::string_view bytes) {
+    if (original_state_ == Original::Kept) original_.append(bytes);
+    if (original_state_ != Original::NotNeeded) return decode(bytes, false);
+    const std::size_t exactText = text_.size();
+    const bool markRead = kind_ != Kind::Unknown;
+    const std::string held = held_;  // a few bytes at most: a cut character, or a start too short
+    decode(bytes, false);
+    if (replaced_) keepOriginal(exactText, markRead, held, bytes);
+}
+
+void TextDecoder::keepOriginal(std::size_t exactText, bool markRead, std::string_view held, std::string_view piece) {
+    const std::u16string_view exact(text_.data(), exactText);
+    std::string bytes;
+    switch (kind_) {
+        case Kind::Utf8:
+            if (markRead) bytes = kUtf8Mark;
+            bytes += encodeUtf8(exact);
+            break;
+        case Kind::Utf16LittleEndian:
+        case Kind::Utf16BigEndian: {
+            const bool little = kind_ == Kind::Utf16LittleEndian;
+            if (markRead) bytes = little ? kUtf16LeMark : kUtf16BeMark;
+            bytes.reserve(bytes.size() + exact.size() * 2 + held.size() + piece.size());
+            for (const char16_t unit : exact) {
+                const char low = char(unit & 0xFF), high = char(unit >> 8);
+                bytes += little ? low : high;
+                bytes += little ? high : low;
+            }
+            break;
+        }
+        case Kind::Ansi:
+        case Kind::Unknown:
+            if (!platform::appendAnsiExact(exact, bytes)) {
+                original_state_ = Original::Lost;
+                return;
+            }
+            break;
+    }
+    bytes += held;
+    bytes += piece;
+    original_ = std::move(bytes);
+    original_state_ = Original::Kept;
 }
 
 void TextDecoder::decode(std::string_view bytes, bool last) {
@@ -255,10 +296,19 @@ std::size_t TextDecoder::decodeKnown(std::string_view bytes, bool last) {
 }
 
 DecodedText TextDecoder::finish() {
+    const std::size_t exactText = text_.size();
+    const bool markRead = kind_ != Kind::Unknown;
+    const std::string held = held_;
     decode({}, true);
-    if (kind_ == Kind::Utf16LittleEndian || kind_ == Kind::Utf16BigEndian)
+    if (kind_ == Kind::Utf16LittleEndian || kind_ == Kind::Utf16BigEndian) {
+        // The units as read, before their unpaired surrogates are replaced.
+        if (original_state_ == Original::NotNeeded && hasUnpairedSurrogate(text_))
+            keepOriginal(exactText, markRead, held, {});
         replaceUnpairedSurrogates(text_, 0, replaced_);
-    DecodedText decoded{std::move(text_), !replaced_, crs_ == crLfs_ && lfs_ == crLfs_};
+    }
+    if (original_state_ == Original::NotNeeded && replaced_) keepOriginal(exactText, markRead, held, {});
+    DecodedText decoded{std::move(text_), !replaced_, crs_ == crLfs_ && lfs_ == crLfs_,
+                        original_state_ == Original::Kept ? std::move(original_) : std::string()};
     *this = TextDecoder();
     return decoded;
 }

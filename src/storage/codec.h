@@ -22,6 +22,10 @@ struct DecodedText {
     // Whether every CR in the text is followed by an LF and every LF follows a CR: a text area
     // takes such a text as it is, without looking for breaks to rewrite.
     bool onlyCrLfBreaks = true;
+    // When not exact, the very bytes the text was decoded from, so that they can be kept before
+    // the text takes their place. Empty when exact, and when the system's code page cannot give
+    // back the bytes of a text it decoded.
+    std::string original;
 };
 DecodedText decodeTextChecked(std::string_view bytes);
 
@@ -32,12 +36,15 @@ public:
     // Room for a text of this many characters, taken at once and backed by large pages where
     // the system has them.
     void reserve(std::size_t characters);
-    void feed(std::string_view bytes) { decode(bytes, false); }
+    void feed(std::string_view bytes);
     DecodedText finish();
 
 private:
     enum class Kind { Unknown, Ansi, Utf8, Utf16LittleEndian, Utf16BigEndian };
     void decode(std::string_view bytes, bool last);
+    // Starts keeping the bytes once something had to be replaced: those of the exact text before
+    // are made again from it, and every later piece is kept as it comes.
+    void keepOriginal(std::size_t exactText, bool markRead, std::string_view held, std::string_view piece);
     std::size_t decodeKnown(std::string_view bytes, bool last);
 
     std::u16string text_;
@@ -48,6 +55,8 @@ private:
     std::string held_;  // bytes not decoded yet: a start too short to tell the encoding, or a cut character
     bool replaced_ = false;
     std::size_t crs_ = 0, lfs_ = 0, crLfs_ = 0;
+    enum class Original { NotNeeded, Kept, Lost } original_state_ = Original::NotNeeded;
+    std::string original_;
 };
 
 // The stored form of a text, without loss: the ANSI code page byte for byte when it holds every
@@ -57,11 +66,5 @@ std::string encodeText(std::u16string_view text);
 // The same handed to `out` piece by piece, so that a large text is never held twice: the ANSI
 // form is tried first and, at the first character it lacks, `out` restarts with UTF-8.
 void encodeText(std::u16string_view text, platform::ByteSink& out);
-
-// Building blocks, exposed for tests and benchmarks.
-std::u16string decodeUtf8(std::string_view bytes);  // U+FFFD for each maximal bad sequence
-std::string encodeUtf8(std::u16string_view text);
-enum class ByteOrder { LittleEndian, BigEndian };
-std::u16string decodeUtf16(std::string_view bytes, ByteOrder order);  // unpaired surrogates: U+FFFD
 
 }  // namespace quillmark::storage

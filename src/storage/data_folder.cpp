@@ -21,6 +21,11 @@ std::string journalFile(std::string_view stored) {
     return std::string(kRecoveryFolder) + "/" + std::filesystem::path(stored).filename().string() + ".journal";
 }
 
+namespace {
+
+constexpr std::string_view kDamagedCopyMark = ".danificado-";
+constexpr std::string_view kRecoveredCopyMark = ".recuperado-";
+
 std::string stampedName(std::string_view path, std::string_view mark, std::string_view stamp) {
     const std::string stem = std::string(path) + std::string(mark) + std::string(stamp);
     std::string name = stem;
@@ -29,8 +34,6 @@ std::string stampedName(std::string_view path, std::string_view mark, std::strin
         name = stem + "-" + std::to_string(n);
     return name;
 }
-
-namespace {
 
 // The file that a copy's name was made from: "data/1.nfl.danificado-20261215-093000-2" gives
 // "data/1.nfl"; any other name is returned as it is.
@@ -47,6 +50,14 @@ std::filesystem::path copiedFrom(const std::filesystem::path& name) {
 }
 
 }  // namespace
+
+std::string damagedCopyName(std::string_view path, std::string_view stamp) {
+    return stampedName(path, kDamagedCopyMark, stamp);
+}
+
+std::string recoveredCopyName(std::string_view path, std::string_view stamp) {
+    return stampedName(path, kRecoveredCopyMark, stamp);
+}
 
 void removeStaleTemporaryFiles() {
     namespace fs = std::filesystem;

@@ -27,18 +27,19 @@ inline constexpr std::string_view kStoredFiles[] = {
     kNoteFiles[5], kNoteFiles[6], kNoteFiles[7], kHistoryFile, kSavePathFile, kRestoreFile, kSessionEndNoticeFile,
 };
 
-// A damaged stored file is copied to "<name>.danificado-YYYYMMDD-HHMMSS", or "...-N" when that is taken.
-inline constexpr std::string_view kDamagedCopyMark = ".danificado-";
-// Unsaved text that cannot go back into its area goes to "<name>.recuperado-YYYYMMDD-HHMMSS".
-inline constexpr std::string_view kRecoveredCopyMark = ".recuperado-";
 
 // The recovery journals, readable by their owner alone.
 inline constexpr std::string_view kRecoveryFolder = "data/recuperacao";
 // "data/recuperacao/<file name>.journal", the recovery journal of a stored file.
 std::string journalFile(std::string_view stored);
 
-// "<path><mark><stamp>", or that with "-2", "-3" ... while the name is taken: never an earlier copy.
-std::string stampedName(std::string_view path, std::string_view mark, std::string_view stamp);
+// Where the bytes of a damaged file (a stored file or a journal) are kept before it is read as
+// text: "<path>.danificado-<stamp>", with "-2", "-3" ... while the name is taken, so that no
+// earlier copy is ever replaced. `stamp` is "YYYYMMDD-HHMMSS".
+std::string damagedCopyName(std::string_view path, std::string_view stamp);
+// Where unsaved text that cannot go back into its area is kept: "<path>.recuperado-<stamp>", the
+// same way.
+std::string recoveredCopyName(std::string_view path, std::string_view stamp);
 
 // Creates the folder if it is missing. A failure is not reported: the writes into the folder
 // fail later with their own message. Returns whether the folder exists afterwards.

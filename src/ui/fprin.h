@@ -120,7 +120,8 @@ private:
     storage::DecodedText readStoredFile(std::string_view path);
     // Copies a damaged file's bytes beside it and says so in a line of copied; when it cannot,
     // says so in the report and returns false.
-    bool keepDamagedCopy(std::string_view path, QStringList& copied, ErrorReport& report);
+    bool keepDamagedCopy(std::string_view path, const storage::DecodedText& decoded, QStringList& copied,
+                         ErrorReport& report);
     void saveArea(TextArea* area, std::string_view path);
     // Tries every file, skipping the locked areas, which are named once a run.
     ErrorReport saveAreas(const std::vector<AreaFile>& files);

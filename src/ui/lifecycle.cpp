@@ -126,7 +126,8 @@ void TForm1::loadStoredFiles() {
             storage::DecodedText decoded = readStoredFile(file.path);
             // A damaged file is loaded only once its bytes are safe: what the area shows would be
             // written back with U+FFFD in place of what was not text.
-            if (decoded.exact || keepDamagedCopy(file.path, copied, unreadable)) {
+            if (decoded.exact || keepDamagedCopy(file.path, decoded, copied, unreadable)) {
+                decoded.original = {};
                 target->setLoaded(std::move(decoded));  // more than the area holds throws
                 continue;
             }
@@ -150,12 +151,16 @@ storage::DecodedText TForm1::readStoredFile(std::string_view path) {
     return storage::readTextFileChecked(std::filesystem::path(path), TextArea::kMaxFileBytes);
 }
 
-bool TForm1::keepDamagedCopy(std::string_view path, QStringList& copied, ErrorReport& report) {
-    // Beside it, named for what it is and when.
-    const std::string copy = storage::stampedName(path, storage::kDamagedCopyMark, stamp());
+bool TForm1::keepDamagedCopy(std::string_view path, const storage::DecodedText& decoded, QStringList& copied,
+                             ErrorReport& report) {
+    // Beside it, named for what it is and when, and made of the bytes that were decoded. Only a
+    // code page that cannot give back the bytes of its text leaves them to be read again.
+    const std::string copy = storage::damagedCopyName(path, stamp());
     try {
-        storage::writeFile(std::filesystem::path(copy),
-                           storage::readFile(std::filesystem::path(path), TextArea::kMaxFileBytes));
+        const std::string reread = decoded.original.empty()
+                                       ? storage::readFile(std::filesystem::path(path), TextArea::kMaxFileBytes)
+                                       : std::string();
+        storage::writeFile(std::filesystem::path(copy), decoded.original.empty() ? reread : decoded.original);
     } catch (const std::exception& error) {
         report.failed << errorBoxLine(QStringLiteral("O arquivo \"%1\" está danificado, e não foi possível guardar "
                                                      "uma cópia dele: %2")

@@ -114,7 +114,7 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
     // The journal's bytes stay, under another name, wherever they cannot simply be used up:
     // this area's journal starts again at the first change.
     const auto keepAside = [&]() -> std::optional<QString> {
-        const std::string aside = storage::stampedName(storage::journalFile(path), storage::kDamagedCopyMark, stamp());
+        const std::string aside = storage::damagedCopyName(storage::journalFile(path), stamp());
         std::error_code renameError;
         std::filesystem::rename(journalPath, aside, renameError);
         if (!renameError) return fromUtf8(aside);
@@ -160,7 +160,7 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
 
     if (target->locked() || !replayed.baseMatched) {
         // Never over a file another program wrote, nor into an area that could not be read.
-        const std::string copy = storage::stampedName(path, storage::kRecoveredCopyMark, stamp());
+        const std::string copy = storage::recoveredCopyName(path, stamp());
         try {
             storage::writeTextFile(std::filesystem::path(copy), *replayed.text);
         } catch (const std::exception& error) {

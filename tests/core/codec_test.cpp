@@ -67,7 +67,12 @@ TEST(Codec, OnlyAReplacementMakesTheTextInexact) {
         {"unpaired surrogate", "\xFF\xFE\x00\xD8" "a\0"s, false},
         {"NUL", "a\0b"s, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(decodeTextChecked(c.bytes).exact, c.exact) << c.name;
+    for (const auto& c : cases) {
+        const DecodedText decoded = decodeTextChecked(c.bytes);
+        EXPECT_EQ(decoded.exact, c.exact) << c.name;
+        // A damaged file's bytes come with its text, to be kept before the text replaces them.
+        EXPECT_EQ(decoded.original, c.exact ? "" : c.bytes) << c.name;
+    }
     EXPECT_EQ(decodeText("\xFF\xFE" "a\0b\0c"s), u"ab");
 }
 
@@ -138,6 +143,9 @@ TEST(Codec, DecodesTheSameWhereverThePiecesAreCut) {
         "\nab\r\n",
         "ab\r",
         "\xFF\xFE\r\0\n\0\r\0"s,
+        "\xEF\xBB\xBF" "ab\xC3\xA9\xF0\x9F\x98\x80" "cd\xFF" "ef\xC3\xA9"s,  // damaged after exact text
+        "\xFE\xFF\0a\0b\0\0\0c\xD8\x3D"s,                         // a NUL, then a lone surrogate
+        "caf\xE9 \x81\x8D\x8F\x90\x9D x\0y"s,                      // every byte the code page lacks
     };
     for (const std::string& bytes : inputs) {
         const DecodedText whole = decodeTextChecked(bytes);
@@ -149,12 +157,15 @@ TEST(Codec, DecodesTheSameWhereverThePiecesAreCut) {
             EXPECT_EQ(pieces.text, whole.text) << testing::PrintToString(bytes) << " cut at " << cut;
             EXPECT_EQ(pieces.exact, whole.exact) << testing::PrintToString(bytes) << " cut at " << cut;
             EXPECT_EQ(pieces.onlyCrLfBreaks, whole.onlyCrLfBreaks) << testing::PrintToString(bytes) << " cut at " << cut;
+            EXPECT_EQ(pieces.original, pieces.exact ? "" : bytes) << testing::PrintToString(bytes) << " cut at " << cut;
         }
         // What the decoder finds of the breaks is what a text area would otherwise look for.
         EXPECT_EQ(whole.onlyCrLfBreaks, text::forSetText(whole.text) == whole.text) << testing::PrintToString(bytes);
         TextDecoder bytewise;
         for (char b : bytes) bytewise.feed(std::string_view(&b, 1));
-        EXPECT_EQ(bytewise.finish().text, whole.text) << testing::PrintToString(bytes) << " byte by byte";
+        const DecodedText byByte = bytewise.finish();
+        EXPECT_EQ(byByte.text, whole.text) << testing::PrintToString(bytes) << " byte by byte";
+        EXPECT_EQ(byByte.original, whole.exact ? "" : bytes) << testing::PrintToString(bytes) << " byte by byte";
     }
 }
 
