@@ -88,7 +88,7 @@ private:
         c->plain = withLfBreaks(c->text);
         c->plainOther = withLfBreaks(c->other);
         c->ansi = storage::encodeText(c->text);
-        c->utf8 = "\xEF\xBB\xBF" + storage::encodeUtf8(c->text);
+        c->utf8 = storage::encodeText(c->wide);  // U+2192 is not in the code page: UTF-8 behind its mark
         c->file = path(QStringLiteral("text-%1.txt").arg(mb));
         c->otherFile = path(QStringLiteral("other-%1.txt").arg(mb));
         storage::writeFile(c->file.toStdString(), c->ansi);
@@ -310,10 +310,10 @@ void rates(benchmark::State& state, std::size_t bytes, std::size_t chars) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(chars));
 }
 
-void rewriteLineBreaks(benchmark::State& state) {
+void forSetText(benchmark::State& state) {
     const Corpus& c = corpus(state);
     for (auto _ : state) {
-        std::u16string out = text::rewriteLineBreaks(c.text);
+        std::u16string out = text::forSetText(c.text);
         benchmark::DoNotOptimize(out.data());
     }
     rates(state, c.text.size() * sizeof(char16_t), c.text.size());
@@ -414,7 +414,7 @@ void registerAll() {
         }
     }
     const std::pair<const char*, Function> core[] = {
-        {"RewriteLineBreaks", rewriteLineBreaks},
+        {"ForSetText", forSetText},
         {"DecodeText/ansi", decodeAnsi},
         {"DecodeText/utf8", decodeUtf8},
         {"EncodeText/ansi", encodeAnsi},

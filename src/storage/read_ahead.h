@@ -32,16 +32,12 @@ public:
     // it cannot be read.
     std::optional<DecodedText> take();
 
-    // Waits for the read to end. (Windows lets no one else write or replace a file while it is
-    // read.)
-    void wait() const {
-        if (text_.valid()) text_.wait();
-    }
-
     // Whether `path` names the file this reads.
     bool reads(const std::filesystem::path& path) const;
 
 private:
+    friend struct ReadAheadProbe;
+
     std::filesystem::path path_;
     std::future<std::optional<DecodedText>> text_;
     // The file as it was when the read began, if it had last changed a time step before.

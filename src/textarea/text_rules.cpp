@@ -8,35 +8,6 @@
 namespace quillmark::text {
 namespace {
 
-std::u16string rewrite(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 16);
-    const char16_t* p = text.data();
-    const std::size_t n = text.size();
-    std::size_t run = 0;  // start of the characters not yet copied
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (!mayBeLineChar(c)) continue;  // the common case: nothing to rewrite
-        switch (special(c)) {
-            case Special::Cr:
-                out.append(p + run, i - run);
-                out.append(CRLF);
-                if (i + 1 < n && p[i + 1] == LF) ++i;
-                run = i + 1;
-                break;
-            case Special::Lf:
-                out.append(p + run, i - run);
-                out.append(CRLF);
-                run = i + 1;
-                break;
-            default:
-                break;
-        }
-    }
-    out.append(p + run, n - run);
-    return out;
-}
-
 // Calls visit(line, nextStart) for every line as cut, the last one (nextStart == npos) included.
 // Stops early when visit returns false.
 template <typename Visit>
@@ -54,8 +25,6 @@ void forEachLine(std::u16string_view content, Visit visit) {
 }
 
 }  // namespace
-
-std::u16string rewriteLineBreaks(std::u16string_view text) { return rewrite(text); }
 
 std::u16string forSetText(std::u16string_view text) {
     std::u16string out(text);

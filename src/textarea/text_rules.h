@@ -23,12 +23,9 @@ inline constexpr std::size_t kMaxReadLine = 4096;
 // that the caller chooses the memory (see text_memory.h for large pages).
 using MakeRoom = void (*)(std::u16string& content, std::size_t size);
 
-// Every line break becomes CR LF: CR LF stays, any other CR or LF becomes CR LF, so CR CR LF
-// becomes CR LF CR LF.
-std::u16string rewriteLineBreaks(std::u16string_view text);
-
-// What set text stores for T: its line breaks rewritten, and U+0000 (which a text area never
-// holds, and which would cut the text short elsewhere) replaced by U+FFFD.
+// What set text stores for T: every line break made CR LF (CR LF stays, any other CR or LF
+// becomes CR LF, so CR CR LF becomes CR LF CR LF), and U+0000 (which a text area never holds,
+// and which would cut the text short elsewhere) replaced by U+FFFD.
 std::u16string forSetText(std::u16string_view text);
 
 // forSetText done in the string itself: U+0000 replaced where it stands, and for the breaks the

@@ -8,6 +8,7 @@
 #include "platform/file_identity.h"
 #include "scratch_folder.h"
 #include "storage/read_ahead.h"
+#include "storage/read_ahead_probe.h"
 
 namespace quillmark {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(ReadAheadTest, GivesNothingWhenTheFileWasReplacedByOneOfTheSameSizeAndTim
     const auto written = wholeSecond(fs::last_write_time(at("h")));
     fs::last_write_time(at("h"), written);
     storage::ReadAhead ahead(at("h"), kMax, nullptr, kNoStep);
-    ahead.wait();
+    storage::ReadAheadProbe::wait(ahead);
     put(at("new"), "new");
     fs::last_write_time(at("new"), written);
     fs::rename(at("new"), at("h"));
@@ -106,7 +107,7 @@ TEST_F(ReadAheadTest, GivesNothingForAFileChangedWithinTheLastTimeStep) {
     put(at("h"), "old");
     const auto written = fs::last_write_time(at("h"));
     storage::ReadAhead ahead(at("h"), kMax);
-    ahead.wait();
+    storage::ReadAheadProbe::wait(ahead);
     put(at("h"), "new");
     fs::last_write_time(at("h"), written);
     EXPECT_FALSE(ahead.take());
@@ -115,7 +116,7 @@ TEST_F(ReadAheadTest, GivesNothingForAFileChangedWithinTheLastTimeStep) {
 TEST_F(ReadAheadTest, GivesNothingForAFileThatGrew) {
     put(at("h"), "abc");
     storage::ReadAhead ahead(at("h"), kMax, nullptr, kNoStep);
-    ahead.wait();
+    storage::ReadAheadProbe::wait(ahead);
     put(at("h"), "abcd");
     EXPECT_FALSE(ahead.take());
 }

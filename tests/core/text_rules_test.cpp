@@ -15,17 +15,17 @@ struct RewriteCase {
     std::u16string expected;
 };
 
-class RewriteLineBreaks : public testing::TestWithParam<RewriteCase> {};
+class SetTextBreaks : public testing::TestWithParam<RewriteCase> {};
 
-TEST_P(RewriteLineBreaks, GivesCrLfForEveryBreak) {
-    EXPECT_EQ(rewriteLineBreaks(GetParam().input), GetParam().expected);
+TEST_P(SetTextBreaks, GiveCrLfForEveryBreak) {
+    EXPECT_EQ(forSetText(GetParam().input), GetParam().expected);
     std::u16string inPlace = GetParam().input;
-    EXPECT_EQ(rewriteForSetText(inPlace, reserveRoom), forSetText(GetParam().input) != GetParam().input);
-    EXPECT_EQ(inPlace, forSetText(GetParam().input));
+    EXPECT_EQ(rewriteForSetText(inPlace, reserveRoom), GetParam().expected != GetParam().input);
+    EXPECT_EQ(inPlace, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RewriteLineBreaks,
+    Cases, SetTextBreaks,
     testing::Values(RewriteCase{"empty", u"", u""},
                     RewriteCase{"noBreaks", u"abc", u"abc"},
                     RewriteCase{"crLfStays", u"a\r\nb", u"a\r\nb"},
@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RewriteCase{"lfCrIsTwoBreaks", u"\n\r", u"\r\n\r\n"},
                     RewriteCase{"crLfLf", u"\r\n\n", u"\r\n\r\n"},
                     RewriteCase{"endsWithLoneCr", u"a\r", u"a\r\n"},
-                    RewriteCase{"nulIsKept", std::u16string(u"a\0b", 3), std::u16string(u"a\0b", 3)}),
+                    RewriteCase{"nulBecomesReplacement", std::u16string(u"a\0b", 3), u"a\uFFFDb"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ForSetText, RewritesBreaksAndReplacesNul) {

@@ -123,7 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const std::u16string t = someText(input);
 
-    FUZZ_CHECK(text::rewriteLineBreaks(t) == refRewrite(t, false));
     const std::u16string set = text::forSetText(t);
     FUZZ_CHECK(set == refRewrite(t, true));
     std::u16string inPlace = t;
