@@ -13,7 +13,9 @@ if [ "${1:-}" = "--windows" ]; then
   windows=1
   program="$(realpath "${2:?path to quillmark.exe}")"
   docs="$root/docs/windows"
-  [ -f "$root/build/windows/wineprefix/system.reg" ] || { echo "run scripts/test-windows.sh first" >&2; exit 1; }
+  # The prefix with Wine's own fonts in it, as Windows has its own (scripts/test-windows.sh).
+  [ -f "$root/build/windows/wineprefix/drive_c/windows/Fonts/sserife.fon" ] ||
+    { echo "run scripts/test-windows.sh first" >&2; exit 1; }
 elif [ $# -ge 1 ]; then
   program="$(realpath "$1")"
 else

@@ -43,6 +43,20 @@ wineserver -p >"$build/wineserver.log" 2>&1 </dev/null
 [ -f "$WINEPREFIX/system.reg" ] || echo "Making the Wine prefix"
 timeout 300 "${english[@]}" wine wineboot --init >"$build/wineboot.log" 2>&1 </dev/null ||
   { tail -n 20 "$build/wineboot.log"; echo "windows: Wine did not start" >&2; exit 1; }
+# Wine's own faces where Windows keeps its own: this Wine reads fonts from C:\windows\Fonts and the
+# system's, never from its own font folder. Without them Tahoma, Wine's stand-in for Windows' sans
+# faces (Microsoft Sans Serif, the boxes' face), is missing: the window falls back to Liberation
+# Sans, whose 11-pixel "I" Wine draws left of the box it reports (and Qt cuts it off), and the
+# boxes and tooltips to a serif face.
+cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+# ClearType, as Windows has it from the start. With plain grey smoothing this Wine draws some thin
+# letters of a small face (Tahoma's 10-pixel "i" and "l") beside the box it reports, and Qt, which
+# draws each letter in its box, loses them.
+for value in "FontSmoothing /t REG_SZ /d 2" "FontSmoothingType /t REG_DWORD /d 2" \
+             "FontSmoothingOrientation /t REG_DWORD /d 1"; do
+  # shellcheck disable=SC2086  # the value's words are the command's arguments
+  wine reg add 'HKCU\Control Panel\Desktop' /v $value /f >/dev/null 2>&1
+done
 
 # GoogleTest built for Windows from the sources Debian ships.
 gtest="$build/googletest-install"

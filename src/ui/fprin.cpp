@@ -35,6 +35,10 @@ QFont msSansSerif(int pixels, bool bold = false) {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(pixels);
     font.setBold(bold);
+    // Windows keeps "MS Sans Serif" as a bitmap face: it does not scale with the screen, and for
+    // 11 pixels Qt takes its 13-pixel cut, too wide for the captions. Its outline twin, Microsoft
+    // Sans Serif (see application.cpp), has the same letters and widths at every size.
+    font.setStyleStrategy(QFont::ForceOutline);
     return font;
 }
 

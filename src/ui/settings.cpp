@@ -15,6 +15,7 @@ namespace {
 QFont memoFont(const QString& family, int points) {
     QFont font(family);
     font.setPointSize(points);
+    font.setStyleStrategy(QFont::ForceOutline);  // as the window's own font: no bitmap faces
     return font;
 }
 
