@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "storage/data_folder.h"
+#include "storage/errors.h"
 #include "textarea/TextArea.h"
 #include "ui/dialogs.h"
 #include "ui/fprin.h"
@@ -83,11 +84,19 @@ void TForm1::salvarClick() {
         return;
     }
     const std::u16string path(caminho_salvar->text());
+    // A write that fails says which file, as every other failed save does.
+    const auto saveTo = [this](const std::filesystem::path& file, const std::string& name) {
+        try {
+            Memo1->saveToFile(file);
+        } catch (const storage::FileError& error) {
+            throw storage::FileError(namingFile(error.what(), name));
+        }
+    };
     if (!path.empty()) {
-        Memo1->saveToFile(std::filesystem::path(path));
+        saveTo(std::filesystem::path(path), QString::fromStdU16String(path).toStdString());
         message(QStringLiteral("Arquivo salvo em ") + QString::fromStdU16String(path));
     } else {
-        Memo1->saveToFile(std::filesystem::path(storage::kDefaultPadFile));
+        saveTo(std::filesystem::path(storage::kDefaultPadFile), std::string(storage::kDefaultPadFile));
         message(QStringLiteral("Arquivo salvo na mesma pasta do aplicativo!"));
     }
 }

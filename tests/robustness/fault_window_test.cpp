@@ -156,11 +156,11 @@ private slots:
         save.run();
         QVERIFY2(control.fired() > 0, "the fault never happened");
 
-        // Every failure names its file: a failed write of a stored file in front of the system's
-        // words. The pad's own save names the file the user has just chosen.
+        // Every failure names its file: a failed write in front of the system's words, a stored
+        // file by its name, the pad's own save by the path the user gave.
         const bool namesTheFile = call == "open" || call == "rename";
-        const QString writeError = save.failing.startsWith("data/") ? "\"" + save.failing + "\": Stream write error."
-                                                                    : QString("Stream write error.");
+        const QString named = save.failing.startsWith("data/") ? save.failing : folder->pathOf(save.failing);
+        const QString writeError = "\"" + named + "\": Stream write error.";
         const QString error = namesTheFile ? "Cannot create file \"" + folder->pathOf(save.failing) + "\". " +
                                                  kReasons[reason][1] + "."
                                            : writeError;
