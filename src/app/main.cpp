@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QDir>
 
+#include "app/command_line.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/fprin.h"
 #include "ui/single_instance.h"
 
 int main(int argc, char* argv[]) {
+    // Before the application, which would need a display.
+    if (const std::optional<int> status = quillmark::answerCommandLine(argc, argv)) return *status;
     QApplication app(argc, argv);
     quillmark::setUpApplication(app);
     quillmark::SingleInstance instance(QDir::currentPath());

@@ -5,4 +5,6 @@ namespace quillmark::platform {
 
 void allowToComeForward(std::int64_t) {}
 
+void useParentConsole() {}
+
 }  // namespace quillmark::platform
