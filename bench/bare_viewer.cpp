@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for the whole program: a bare Qt program that reads the same ten files (pad, eight
 // notes, history), decodes them as Latin-1 and puts each into a QPlainTextEdit on three tab pages
 // laid out like the real window, shows the notes page and ends after its first paint, printing

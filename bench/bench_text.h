@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text the whole-program benchmarks store and type into: lines of about 70 characters of
 // ordinary Portuguese, with its accented letters, made the same on every machine.
 #pragma once

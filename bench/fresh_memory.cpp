@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the system charges for fresh memory: two threads each reserve and fill the UTF-16 size of
 // one N MB text, on large pages where the system has them, as the start's two reading threads
 // do with the pad and the history. No text is decoded: this is the floor under those reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the recovery journal costs. The journal's own calls (hashing a text, replaying a journal,
 // queueing a change, a checkpoint) on 100 KB to 50 MB of text, and the real window (TForm1,
 // offscreen) with its journal on beside the same window with it off, built the way a second

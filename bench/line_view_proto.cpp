@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-only prototype the text area's view grew from: a minimal line view over a
 // std::u16string with CR LF breaks that indexes the line starts and paints only the visible
 // lines, timed beside a bare QPlainTextEdit showing the same bytes. It stays as the floor of

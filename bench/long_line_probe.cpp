@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one long line costs: a text area, or a bare QPlainTextEdit (no wrapping, as the text
 // areas), given one line of N million characters of ordinary text, timed for what a user does
 // with it: the first display, a repaint (a window uncovered), the caret to the middle of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a working folder for the whole-program benchmarks: a pad and a history of N MB (the
 // history in entries, as the program writes it), eight notes of 100 KB, the settings files, and
 // two more N MB files for the pad to open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the whole-program probes share: the clock since the process started, waiting for the first
 // paint, timing and the lines the driver reads ("RESULT name value").
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Whole-program benchmarks: the real window (startup_probe) beside a bare Qt program
 (bare_viewer) over the same data folder, for pads and histories of 1, 10 and 50 MB, and a note
 of one line of 10 M characters; one long line in a text area beside a bare QPlainTextEdit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program's start-up, timed: the entry routine (the application's set-up and the main
 // window with its real collaborators) plus a watch for the window's first paint once the start-up
 // routine has run, which prints the milliseconds since the process started and ends the process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text area layer on 1, 10 and 50 MB of text: each TextArea operation beside a bare
 // QPlainTextEdit (or Qt's own file calls) doing the same work, and the throughput of the
 // line-break rules and the codec.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Operations on the real window, driven through its controls as a user would, each followed by
 // the event processing that shows its result. The order matters: the pages are first shown here,
 // and the close routine comes last.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Operations on the real window, each timed the way bare_viewer times its bare counterpart.
 #pragma once
 

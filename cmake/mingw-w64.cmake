@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building for 64-bit Windows with Debian's mingw-w64 (the -posix compilers, whose C++
 # runtime has std::thread). The runtime is linked in statically, so the programs need no DLLs
 # of the compiler beside them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quillmark_windows_resources(<target> <description>): the program icon and the version
 # information (the project's version) compiled into a Windows program.
 function(quillmark_windows_resources target description)

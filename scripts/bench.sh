@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks and prints the goals and the whole-program tables (start-up, first display
 # of a page, keystrokes, the heavy commands, one long line, memory) beside a bare Qt program; the
 # tables also go to build/bench/results.md. Arguments go to bench/run_benchmarks.py, e.g.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that the folders of src/ include one another only downwards, in the order below (each
 # may include itself and the folders before it), and that their includes form no cycle.
 # Prints every include against the order and any cycle; exits non-zero if there is one.

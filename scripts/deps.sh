@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Quillmark needs that are missing.
 # Usage: deps.sh build|test|bench|package|windows
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A Qt 6.4.2 for 64-bit Windows (mingw-w64, static libraries: Core, Gui, Widgets, Test, Svg; the
 # windows, offscreen and minimal platforms; the SVG icon engine), for building the Windows program
 # on Linux. Debian ships no Qt for mingw, so it comes from one of:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Quillmark and starts it in the current folder (its "data" folder lives there).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

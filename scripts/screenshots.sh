@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the screenshots in docs/: Quillmark on a virtual screen (Xvfb), in a scratch folder filled
 # with sample notes, pad text and history. Usage: screenshots.sh [path to quillmark]; without a
 # path it builds Quillmark first. `screenshots.sh --windows path/to/quillmark.exe` takes those of

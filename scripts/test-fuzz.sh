@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Qt-free core with clang under AddressSanitizer and UndefinedBehaviorSanitizer, runs its
 # tests that way, then runs each libFuzzer program for a bounded time (FUZZ_SECONDS, 60 by default)
 # from the committed seeds. Fails on any test failure, crash, leak or undefined behaviour.

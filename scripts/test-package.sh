@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package from the default build and tests it by installing it into a
 # throw-away root: its files, its dependencies, the validators of its desktop entry and
 # metadata, and its launcher started as the menu starts it (tests/package/deb_install_test.sh).

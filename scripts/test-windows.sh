@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds Quillmark and its tests for Windows (mingw-w64) and runs them under Wine: the whole
 # program, its window tests and an end-to-end session when there is a Qt for mingw
 # (scripts/qt-windows.sh: QUILLMARK_QT_WINDOWS_ARCHIVE names a prebuilt one), else the Qt-free core

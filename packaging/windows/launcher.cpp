@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillmark-launcher.exe: what the installer's shortcuts start. Quillmark keeps its notes below
 // the folder it starts in, and Program Files is no folder an ordinary user can write; so this
 // makes the user's Documents\Quillmark when it is missing and starts quillmark.exe, from its own

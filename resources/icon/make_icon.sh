@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates the program icon's PNGs and quillmark.ico from the SVG drawings beside
 # this script. The generated files are kept in the repository, so building the
 # program never needs this script.

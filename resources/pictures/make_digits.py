@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes digito_verde_1..8.svg and digito_vermelho_1..8.svg (15 x 15) beside this file.
 
 Each digit is the DejaVu Sans Bold outline turned into a path, so the pictures do not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program answers on its command line without opening its window.
 #include "app/command_line.h"
 

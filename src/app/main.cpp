@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry routine: the application, its title, one program per working folder, the main
 // window and the message loop.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an append file does the same on every system: it owns its handle.
 #include "platform/append_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file that only grows at its end, kept open between writes, for a journal: made readable by
 // its owner alone where the system has such rights, synced to the disk when asked.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Journal files on POSIX systems: writes at the known end, fsync, and mode 0600 / 0700.
 #include "platform/append_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Journal files on Windows: FILE_APPEND_DATA and FlushFileBuffers. The folder inherits the rights
 // of the user's own folder it is made in.
 #include "platform/append_file.h"

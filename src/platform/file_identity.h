@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which file a path names and when it last changed, as the file system tells it: enough to know
 // that a file read a moment ago is still the same file with the same contents.
 #pragma once

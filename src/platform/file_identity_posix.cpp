@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File identity on POSIX systems: stat(2).
 #include "platform/file_identity.h"
 

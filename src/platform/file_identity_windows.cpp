@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File identity on Windows: the file's handle information, the change time from its basic
 // information.
 #include "platform/file_identity.h"

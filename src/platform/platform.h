@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What differs between Windows and the other systems, behind one header: the ANSI code page,
 // the system's texts for errors, and the file operations of the storage layer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer's functions that are made of the others, the same on every system.
 #include "platform/platform.h"
 

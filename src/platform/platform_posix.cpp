@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer on POSIX systems (Linux): Windows-1252 as the ANSI code page, and files
 // replaced by rename after fsync.
 #include "platform/platform.h"

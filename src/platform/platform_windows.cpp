@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer on Windows: the system's ANSI code page, the system's texts for errors,
 // files read while other writers are kept out and replaced through ReplaceFileW.
 #include "platform/platform.h"

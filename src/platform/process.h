@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What differs between systems in dealing with another running program and with the console.
 #pragma once
 

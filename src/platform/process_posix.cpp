@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Other running programs, on POSIX systems: a window may come to the front by itself.
 #include "platform/process.h"
 

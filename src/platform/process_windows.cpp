@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Other running programs, and the console, on Windows.
 #include "platform/process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Date and time formatting with the regional settings, and reading a time format.
 #include "platform/regional.h"
 

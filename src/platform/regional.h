@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Regional date and time settings, and the pure formatting that uses them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's regional settings on the other systems, which keep no such settings of their own:
 // Qt's system locale (the LANG and LC_* variables) stands in for them.
 #include "platform/regional.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's regional settings on Windows, as the system keeps them.
 #include "platform/regional.h"
 

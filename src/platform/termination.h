@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's requests that the program end (a shutdown, a closed terminal, Ctrl+C), as a
 // descriptor that the event loop watches.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Termination requests on POSIX systems: a pipe written by the signal handler, the one thing
 // a handler may safely do.
 #include "platform/termination.h"

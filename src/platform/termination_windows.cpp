@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Termination requests on Windows: the end of the session reaches the window (WM_QUERYENDSESSION),
 // and a program without a console gets no Ctrl+C.
 #include "platform/termination.h"

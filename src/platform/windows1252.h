@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows-1252, the ANSI code page of Western European Windows, as Windows itself maps it: the
 // ANSI code page on the other systems.
 #pragma once

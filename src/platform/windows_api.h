@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows API, without the min/max macros and the rarely used parts of <windows.h>.
 #pragma once
 

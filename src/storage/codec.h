@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes <-> text for stored and opened files: byte order marks, UTF-8, UTF-16, the ANSI code page.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stored files and their folders, relative to the working directory. Which text area each
 // file holds is the window's business (ui/stored_areas.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The errors that end a command, and the text the error box shows for them.
 #pragma once
 

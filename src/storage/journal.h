@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recovery journal of a text area: what the user changed since its stored file was last
 // read or written, so that a program that ends without its close (a crash, a kill, a power cut)
 // loses at most the last moment of typing.

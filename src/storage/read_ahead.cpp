@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a file ahead on another thread.
 #include "storage/read_ahead.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A text file read on another thread while the program does other work (builds its window), so
 // that a large history does not delay the start.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What tests look at inside a read ahead, kept out of its public interface: the program never
 // waits for a read it has not asked for.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing whole files, with the messages the user sees when that fails.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A text area: the model's text, the view that lays out and paints the lines in sight, and the
 // keys, mouse, clipboard, drag and drop and input methods of an edit control.
 #include "textarea/TextArea.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A text area: the content in a TextModel (text_model.h) and a view of our own that lays out
 // and paints only the lines in sight.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the few characters that matter (LF, the control characters up to CR) in long texts,
 // 16 characters at a time where the processor has SSE2: these scans run over every character a
 // file, a paste or a set text brings, and most characters are none of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The characters a text area treats specially, in one table: the content rules look at NUL, CR
 // and LF; the view also at the characters Qt's line layout would take for a break, which it
 // draws as placeholders (only on screen: the text keeps every character as it is).

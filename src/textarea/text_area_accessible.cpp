@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader sees of a text area: the text interfaces answer only the range asked
 // for, so a 50 MB text is never copied for them.
 #include <QAccessibleWidget>

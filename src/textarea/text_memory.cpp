@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory for the large texts of the text areas.
 #include "textarea/text_memory.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory for the large texts of the text areas: the one place that asks the system for it, so
 // that the content rules stay free of system calls.
 #pragma once

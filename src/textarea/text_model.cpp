@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of a text area: the gap buffer, the line index, the undo history.
 #include "textarea/text_model.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of a text area, without Qt: UTF-16 in a gap buffer, an index of the lines kept by each
 // edit, the user's undo and redo, and one notification of every change.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The content rules of a text area.
 #include "textarea/text_rules.h"
 

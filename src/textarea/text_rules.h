@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The content rules of a text area: line breaks, lines, appending. Pure functions, no Qt.
 //
 // Invariants of a content string:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Accessible names: a picture button says nothing to a screen reader unless it is named, and Qt
 // reads a hint (tooltip) only as a description.
 #include "ui/accessibility.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names for assistive technologies (screen readers) on the controls that show no text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the application needs before its window is made: its title, Qt's texts in Portuguese,
 // and stand-ins for the fonts the window asks for.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window's builder and the notes handlers share about the notes board.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: minimizing to the notification area, and the minimize and settings buttons that grow
 // under the mouse.
 #include <QApplication>

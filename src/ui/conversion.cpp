@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: the conversion pad: case conversion, opening a file, the caret position display.
 #include <QCheckBox>
 #include <QLineEdit>

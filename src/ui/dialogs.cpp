@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real boxes and dialogs.
 #include "ui/dialogs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boxes and file dialogs the window shows, behind one interface so that tests can script
 // the answers and read the texts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: the toolbar's editing commands, and save and exit.
 #include <QApplication>
 #include <QClipboard>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: what a failure says and where it goes. Writing several stored files tries every one
 // and gathers what failed in an ErrorReport, each line naming its file; the report reaches the
 // user one way, reportErrors. At the end of the desktop's session, when no box can be answered,

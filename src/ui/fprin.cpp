@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: building the window. Every place and size is in pixels for the 1087 x 749 client area.
 #include "ui/fprin.h"
 

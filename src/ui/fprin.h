@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: the main window. Its controls carry the names below as their objectName; its
 // handlers are spread over one file per subject (fprin.cpp builds the window, lifecycle.cpp
 // holds the start-up and close routines).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What tests and benchmarks look at inside the window, kept out of its public interface: the
 // program itself never asks either question.
 #pragma once

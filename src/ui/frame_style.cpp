@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FrameStyle: frames drawn at 100 % and laid on whole device pixels at fractional scale factors.
 #include "ui/frame_style.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FrameStyle: the platform's style, with frames that keep every line at fractional scale factors.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: the history log: stamped entries, the refusal to repeat a note, lock and unlock.
 #include <QFrame>
 #include <QLabel>

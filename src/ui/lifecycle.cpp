@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: the start-up routine, which creates the folders and loads every stored file, and the
 // close routine, which writes the pad and the eight notes back. A stored file that decodes only
 // with replacements is first copied aside and then loaded as any other; one that cannot be read

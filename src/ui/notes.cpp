@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: the notes board (focus layout), the maximized note editor and the note switcher.
 #include <QApplication>
 #include <QFrame>

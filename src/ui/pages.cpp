@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: the page handlers, the active text area and the state of the maximized editor.
 #include <QApplication>
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: the recovery journals. Every change of the pad, the notes (the editor's going to the
 // note it edits) and the history is queued for its journal; a successful write of the area's
 // stored file starts the journal again. At start, before the journals are started, what a

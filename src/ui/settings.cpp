@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: the settings panel and its files.
 #include <QCheckBox>
 #include <QFrame>

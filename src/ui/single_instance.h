@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program per data folder: the first start in a folder owns it for its run, through a lock
 // file in "data" (in the folder itself where "data" cannot hold one); a later start there finds
 // it owned, asks the owner to bring its window to the front, and ends without touching a file.

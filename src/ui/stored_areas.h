@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which stored file holds which text area of the window, by the area's object name.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes <-> text: the byte order marks, the ANSI code page, and lossless writing.
 #include "storage/codec.h"
 

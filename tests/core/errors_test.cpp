@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts the error box shows.
 #include "storage/errors.h"
 

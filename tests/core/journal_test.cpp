@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recovery journal: what its bytes replay to, cut short or damaged, and what the journal set
 // writes to its files.
 #include "storage/journal.h"

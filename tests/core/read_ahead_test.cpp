@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file read ahead on another thread is taken only while it is provably the file that was
 // read; the identity that proves it, from the platform layer.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date and time of the history's stamp, from the regional settings.
 #include "platform/regional.h"
 

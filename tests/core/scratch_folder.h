@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test fixture with a scratch folder of its own and the helpers that look at what lands in it:
 // the bytes of a file, the names in the folder, the message of a failed file operation.
 #pragma once

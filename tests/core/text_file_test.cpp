@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file reads and safe writes in a scratch folder: exact bytes, exact messages, and the
 // old file intact after every failure.
 #include "storage/text_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text model: its lines against the content rules, edits that make and undo line breaks at
 // their edges, the undo steps, and long runs of random edits against a plain string.
 #include "textarea/text_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The content rules of a text area, case by case.
 #include "textarea/text_rules.h"
 

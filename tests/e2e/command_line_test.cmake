@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the program with each of its own options in an empty folder and no display: each answers
 # on standard output and ends with 0, and none opens the window or makes "data" there.
 # cmake -DPROGRAM=... -DVERSION=... -DWORK=... [-DEMULATOR=wine] -P command_line_test.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for the two things of a user's desktop that a bare X server lacks and the session
 // needs:
 // - a keyboard with the Portuguese letters (ã, é, ç ...) and a Polish ł on keys of their own,

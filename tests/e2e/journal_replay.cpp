@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a recovery journal gives back, for the end-to-end tests: replays the journal onto the text
 // of its stored file and prints the result as the program would store it (the same encoding),
 // so that a script compares it byte for byte with the file it expects after the next save.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the program's message box with a given text, as the program shows it (its application
 // set-up, its box), so that a script can tell the text of a box on the screen by comparing the
 // two pictures: the box's label cannot be read from outside the program.

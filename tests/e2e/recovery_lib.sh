@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the recovery scripts look at besides session_lib.sh: what a journal replays to, the text
 # of a message box, and the notes page as the user saw it. Sourced after session_lib.sh, with
 # `replay` (journal_replay), `message_box` (the program's box with a given text) and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The recovery journal with the real Quillmark in a real X server (Xvfb), driven only through
 # that server with xdotool, and stopped from outside as the system stops it:
 #   1. Killed (SIGKILL) with unsaved text in note 3 and in the pad: the next start shows the one

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The plumbing of a session with the real Quillmark in a real X server (Xvfb), driven only through
 # that server with xdotool: sourced by the session scripts, which set `stub` (the desktop
 # stand-in) and then call prepare_test, or set `work` (a scratch folder) and `folder` (the

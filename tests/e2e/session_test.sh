@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Three sessions of one user with the real Quillmark in a real X server (Xvfb), driven only
 # through that server with xdotool: clicks at the controls' places, double-clicks, typing and
 # Return on message boxes. Between the steps and at the end it checks the exact bytes of every

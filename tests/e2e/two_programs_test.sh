@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two programs in one working folder, in a real X server (Xvfb) through xdotool:
 #   1. the second start shows one box captioned "Quillmark", ends when it is answered, leaves
 #      every file as it was, and the first program's window then has the keyboard focus;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A session with the real Windows Quillmark under Wine, in a real X server (Xvfb), driven only
 # through that server with xdotool, as a Brazilian user of Windows: first run in an empty folder;
 # note 3 opened in the editor and typed into (ASCII, a Portuguese letter, then a ł, which the

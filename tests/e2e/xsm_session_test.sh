@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real Quillmark as a client of a real X session manager (xsm) in a real X server (Xvfb),
 # driven only through that server with xdotool, with one note whose file cannot be written:
 #   1. The user ends the session with xsm's Shutdown (save type Both, interaction Any): the

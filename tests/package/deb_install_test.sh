@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, installed into a throw-away root: what it holds and asks for, its desktop
 # entry and AppStream metadata through their validators, then its launcher started as the menu
 # starts it, in a real X server (Xvfb), for a user whose home has blanks and quotes in its name:

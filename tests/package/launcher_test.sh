@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Linux launcher (resources/quillmark-launcher), beside a stand-in program that writes down
 # the folder it runs in and its arguments: the folder it makes and starts in, the arguments it
 # passes on, the homes it copes with and the messages when it cannot make the folder.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer under Wine, in a real X server (Xvfb): installed silently (/S) into
 # Program Files, with its version and shortcuts; started the way its Start-menu shortcut starts
 # it, first with a file where the notes folder belongs (a message, and no program), then for

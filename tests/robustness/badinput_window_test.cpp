@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored files that are damaged, too large or out of reach at start: the window says so; a
 // damaged file's bytes are kept in a copy, and a file that could not be read is still exactly
 // what it was after close.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files the crash test writes and the two versions of each, built the same way by the writer
 // and by the test that checks what a kill left on disk.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kills the writer with SIGKILL before every step of a write of each file, in turn: every call
 // into the system that the write path makes, and its return (see crash_writer.cpp). After each
 // kill every file must hold exactly its old or its new version, and nothing else may be left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the crash test's files through the program's own write path and stops itself (SIGSTOP)
 // just before a chosen step of those writes, for the test to kill it there.
 //   crash_writer <stop> <file> <version> [<file> <version> ...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A preloaded library that makes chosen system calls fail, for the fault tests.
 //
 // It reads its orders from the file that QUILLMARK_FAULT_CONTROL names, again whenever that file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every command that writes a file, with each step of the safe write failing in turn (through the
 // preloaded fault shim): the error box says what failed, the old file stays byte for byte, the
 // text stays in the window, no temporary file is left, the command stops where it failed, and

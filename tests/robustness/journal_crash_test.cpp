@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kills the journal writer (journal_writer.cpp) with SIGKILL before every step of its script in
 // turn: every call into the system that the journals and the saves make, from the start through
 // the keystrokes, the rewrites of a journal as its text, the saves and the removal of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edits that the journal crash test's writer plays through the recovery journals, as the
 // window makes them, built the same way by the writer and by the test that checks what each kill
 // left on disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays the journal script (journal_script.h) through the recovery journals as the window does,
 // and stops itself (SIGSTOP) just before a chosen step, for the journal crash test to kill it
 // there.

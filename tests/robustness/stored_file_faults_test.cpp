@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every stored file with every kind of fault, through one session of every command that reads or
 // writes stored files: what the user is told at each step, and the exact bytes of every file at
 // the end. A damaged file is copied aside and then ordinary; one that cannot be read locks its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps of a crash test's writer, shared by crash_writer and journal_writer so that both
 // count, print and stop the same way. The steps are the calls into the system that the program's
 // writes make, which the writer's link routes through the wrappers below (see CMakeLists.txt).

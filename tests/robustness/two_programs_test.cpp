@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two programs started in one working folder: the second is refused without touching a file and
 // asks the first for its window; a program that was killed leaves a lock that the next start
 // takes over; only the folder's owner removes what interrupted writes left behind.

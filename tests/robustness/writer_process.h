@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run of a crash test's writer (see syscall_steps.h), shared by crash_test and
 // journal_crash_test: the writer stops itself before the step the test chose, and is killed
 // (SIGKILL) there, so the points and what each must leave are the same in every run, however

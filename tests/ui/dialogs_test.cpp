@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real file dialogs, driven by keys: they take any name, of a file that is there or not,
 // and leave the working directory as it was. Offscreen there is no native dialog, so Qt's own
 // shows, with the options the native one gets.

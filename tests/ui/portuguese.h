@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finds English words in a text the window shows. The interface is Portuguese; the only English
 // in it is the error reasons' fixed words and what the system itself says (a system running in
 // English gives English reasons), so those are taken out before the words are looked at.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An independent statement of what a text area holds, for checking TextArea against.
 #pragma once
 

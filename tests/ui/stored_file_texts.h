@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts the window shows about stored files it could not read or did not write.
 #pragma once
 

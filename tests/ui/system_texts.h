@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's own words in the error messages the window shows, and paths as it writes them:
 // POSIX says "Permission denied", Windows "Access is denied." (Wine "Access denied."), and
 // Windows paths take backslashes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A randomized differential test of TextArea: random typing, Enter, Shift+Enter, Backspace,
 // Delete, word deletes, caret moves, clicks and selections, cut, copy, paste of another
 // program's text with CR and LF and of the area's own exact text, input method commits,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TextArea: each operation's effect on the content, the view and the clipboard, driven through
 // the operations themselves and through real key, mouse and input method events.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader hears: every control of the window has a name, a picture button its hint.
 #include <QAbstractButton>
 #include <QAccessible>

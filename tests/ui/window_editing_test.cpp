@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page modes, the toolbar's editing commands, save and exit, driven by real clicks and keys.
 #include <QApplication>
 #include <QCheckBox>

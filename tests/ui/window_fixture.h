@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every window test needs: a scratch working directory, scripted dialogs, a fixed clock
 // and fixed regional settings, and a real TForm1 started in that directory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's letters and captions in the faces the system gives. On Windows they are drawn as
 // its own platform draws them (its faces and font engine, not the offscreen platform's): under
 // Wine a stand-in for "MS Sans Serif" once drew no 11-pixel "I".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history log: entries stamped from the regional settings, the repeat refusal, the file
 // written byte for byte, lock and unlock.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notes board and the maximized editor with its switcher, driven by real clicks,
 // double-clicks and key presses.
 #include <QApplication>

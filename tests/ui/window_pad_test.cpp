@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion pad, the settings panel, the tray and the growing buttons, driven by real
 // clicks and keys.
 #include <QApplication>

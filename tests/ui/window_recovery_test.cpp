@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recovery journals seen from the window: what a run that did not end normally left is given
 // back at the next start, or kept in a copy where it must not go into its area; every change
 // goes to the journal of the file it will be written to; a successful write ends that journal.

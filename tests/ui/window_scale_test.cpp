@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames and one-pixel lines at the screen's scale factor, which ctest sets (QT_SCALE_FACTOR) to
 // 1, 1.25, 1.5, 1.75 and 2 in turn: every line of every frame shown shows at that factor in the
 // colours it has at 100 %. At 1.5 the text areas' frames were gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window at start and at close: the folders, the files read into their areas, the files
 // written back, the failures, and every control in its place.
 #include <QApplication>

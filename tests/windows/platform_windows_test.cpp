@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer on Windows: the system's ANSI code page, the system's error texts, and files
 // read and replaced in a scratch folder, with the messages the user sees and the bytes on disk.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's regional settings as Windows keeps them, and the history stamp made from them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzzers share: a check that stops the run with a message, which libFuzzer reports as a
 // crash together with the input that caused it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes, read as a stored file: the decoder never crashes, never yields U+0000 or an unpaired
 // surrogate, says "exact" exactly when the bytes are well-formed in their encoding, and its text is
 // stored and read back unchanged.

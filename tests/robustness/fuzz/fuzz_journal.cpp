@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes, read as a recovery journal, never crash the replay nor give a text past the limit;
 // and a journal made of edits the input describes, cut at any byte and with any one bit flipped,
 // replays to the text of exactly the records before the first one touched.

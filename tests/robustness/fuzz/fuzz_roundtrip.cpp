@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text, stored and read back: a well-formed text comes back exactly; an unpaired surrogate
 // comes back as U+FFFD (and U+0000, which no text area holds, too). A text the ANSI code page holds
 // is stored one byte per character unless its bytes would read as a byte order mark.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text model driven by a script of operations read from the input: set text, append, the
 // user's edits of each kind, undo, redo, closing a step. After each one every invariant holds,
 // the text equals a plain string edited the same way, its lines equal the lines cut from that

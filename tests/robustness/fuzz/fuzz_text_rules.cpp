@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random texts and operations on them, against a plain reference of each content rule written
 // from the rules themselves: line breaks, lines and their count, reading lines, appending, the
 // line of a character, the start of a line, ASCII case.
