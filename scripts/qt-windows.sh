@@ -73,7 +73,11 @@ TC
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_network=ON -DFEATURE_networkinterface=ON -DFEATURE_udpsocket=ON -DFEATURE_ssl=OFF \
+    -DFEATURE_openssl=OFF -DFEATURE_schannel=OFF -DFEATURE_securetransport=OFF -DFEATURE_dtls=OFF \
+    -DFEATURE_ocsp=OFF -DFEATURE_networkproxy=OFF -DFEATURE_http=OFF -DFEATURE_dnslookup=OFF \
+    -DFEATURE_libproxy=OFF -DFEATURE_gssapi=OFF -DFEATURE_brotli=OFF \
     -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_testlib=ON \
     -DFEATURE_system_zlib=OFF -DFEATURE_tabletevent=OFF
   cmake --build qtbase-build --parallel "$(nproc)"
