@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "app/command_line.h"
+#include "platform/process.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/fprin.h"
@@ -15,6 +16,15 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> status = quillmark::answerCommandLine(argc, argv)) return *status;
     QApplication app(argc, argv);
     quillmark::setUpApplication(app);
+    if (quillmark::platform::startedInsideUnpackedArchive()) {
+        quillmark::SystemDialogs dialogs;
+        dialogs.error(nullptr, QStringLiteral("O Quillmark foi aberto de dentro do arquivo compactado, numa pasta "
+                                              "temporária que o Windows apaga depois (\"%1\"): as anotações "
+                                              "guardadas ali se perderiam. Extraia o arquivo compactado para uma "
+                                              "pasta sua e abra o Quillmark de lá.")
+                                   .arg(QDir::toNativeSeparators(QDir::currentPath())));
+        return 1;
+    }
     quillmark::SingleInstance instance(QDir::currentPath());
     if (instance.claim() == quillmark::SingleInstance::Claim::Elsewhere) {
         quillmark::SystemDialogs dialogs;

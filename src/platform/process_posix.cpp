@@ -8,4 +8,6 @@ void allowToComeForward(std::int64_t) {}
 
 void useParentConsole() {}
 
+bool startedInsideUnpackedArchive() { return false; }
+
 }  // namespace quillmark::platform

@@ -19,4 +19,13 @@ void useParentConsole() {
     static_cast<void>(std::freopen("CONOUT$", "w", stdout));
 }
 
+bool startedInsideUnpackedArchive() {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) return false;
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    return !ec && insideUnpackedArchive(folder, std::filesystem::path(std::wstring(temp, length)));
+}
+
 }  // namespace quillmark::platform

@@ -18,6 +18,7 @@
 
 #include "../core/scratch_folder.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "storage/errors.h"
 #include "storage/text_file.h"
 #include "platform/windows1252.h"
@@ -104,6 +105,19 @@ TEST(SystemErrorText, IsFormatMessagesTextWithoutTheLineBreak) {
             EXPECT_EQ(text, underWine() ? c.wine : c.windows);
         }
     }
+}
+
+// Started from inside a ZIP archive, Explorer's folder below the user's temporary folder.
+TEST(StartFolder, ExplorersFolderBelowTheSystemsTemporaryFolderIsKnown) {
+    const fs::path before = fs::current_path();
+    const fs::path unpacked = fs::temp_directory_path() / "Temp7_Quillmark-teste.zip";
+    fs::create_directories(unpacked / "Quillmark");
+    EXPECT_FALSE(platform::startedInsideUnpackedArchive());
+    fs::current_path(unpacked / "Quillmark");
+    const bool inside = platform::startedInsideUnpackedArchive();
+    fs::current_path(before);
+    fs::remove_all(unpacked);
+    EXPECT_TRUE(inside);
 }
 
 // A code the system has no words for still gets a reason, in the program's own language.
