@@ -13,9 +13,10 @@ case "${1:-build}" in
   test)  packages+=(libgtest-dev libx11-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
                     x11-session-utils x11-xserver-utils x11-utils) ;;
   bench) packages+=(libbenchmark-dev time python3 xvfb) ;;
-  # The Debian package (dpkg-shlibdeps finds its library dependencies), its validators, and
-  # what its install test runs.
-  package) packages+=(dpkg-dev file desktop-file-utils appstream libx11-dev xvfb xauth xdotool imagemagick) ;;
+  # The Debian package (dpkg-shlibdeps finds its library dependencies), its validators (lintian
+  # for the package as a whole), and what its install test runs.
+  package) packages+=(dpkg-dev file desktop-file-utils appstream lintian libx11-dev xvfb xauth xdotool
+                      imagemagick) ;;
   # nsis: the Windows installer; unzip: a look into the portable archive.
   windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest locales
                    libx11-dev xvfb xauth xdotool imagemagick x11-utils nsis unzip) ;;

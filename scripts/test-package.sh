@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Makes the Debian package from the default build and tests it by installing it into a
-# throw-away root: its files, its dependencies, the validators of its desktop entry and
-# metadata, and its launcher started as the menu starts it (tests/package/deb_install_test.sh).
-# The Windows installer is tested in scripts/test-windows.sh, after the Windows build.
+# Makes the Debian package from the default build, or from the build folder given, and tests it
+# by installing it into a throw-away root: its files, its dependencies, lintian, the validators
+# of its desktop entry and metadata, and its launcher started as the menu starts it
+# (tests/package/deb_install_test.sh). A folder given is configured as the default build is
+# where it has no build yet. The Windows installer is tested in scripts/test-windows.sh, after
+# the Windows build.
+# Usage: test-package.sh [build folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/default"
 
 bash "$root/scripts/deps.sh" package
-cmake --preset default -S "$root" >/dev/null
-if ! cmake --build --preset default --target package >"$build/package.log" 2>&1; then
+if [ $# -eq 0 ]; then
+  build="$root/build/default"
+  cmake --preset default -S "$root" >/dev/null
+  build_args=(--preset default)
+else
+  mkdir -p "$1"
+  build="$(cd "$1" && pwd)"
+  configure=(-S "$root" -B "$build")
+  [ -f "$build/CMakeCache.txt" ] || configure+=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  cmake "${configure[@]}" >/dev/null
+  build_args=("$build")
+fi
+if ! cmake --build "${build_args[@]}" --target package >"$build/package.log" 2>&1; then
   tail -n 40 "$build/package.log"
   echo "package: 0 passed, 1 failed (the package could not be made)"
   exit 1

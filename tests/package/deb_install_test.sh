@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Debian package, installed into a throw-away root: what it holds and asks for, its desktop
-# entry and AppStream metadata through their validators, then its launcher started as the menu
-# starts it, in a real X server (Xvfb), for a user whose home has blanks and quotes in its name:
-# the window comes up, the notes folder is ~/Quillmark, and the home holds nothing else of ours.
-# Usage: deb_install_test.sh <quillmark_*.deb> <desktop_stub>. Exits 77 (skipped) without Xvfb
-# or xdotool.
+# The Debian package, installed into a throw-away root: what it holds and asks for, lintian
+# --pedantic on it (no error or warning), its desktop entry and AppStream metadata through their
+# validators, then its launcher started as the menu starts it, in a real X server (Xvfb), for a
+# user whose home has blanks and quotes in its name: the window comes up, the notes folder is
+# ~/Quillmark, and the home holds nothing else of ours.
+# Usage: deb_install_test.sh <quillmark_*.deb> <desktop_stub>. Exits 77 (skipped) without one
+# of the tools it runs.
 set -Eeuo pipefail
 
 package="$(realpath "$1")"
 stub="$(realpath "$2")"
-for tool in Xvfb xdotool import desktop-file-validate appstreamcli dpkg-deb; do
+for tool in Xvfb xdotool import desktop-file-validate appstreamcli dpkg-deb lintian; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -36,6 +37,10 @@ dpkg-deb -x "$package" "$root"
   for size in 128 16 24 256 32 48 64; do echo "usr/share/icons/hicolor/${size}x$size/apps/quillmark.png"; done
   echo usr/share/icons/hicolor/scalable/apps/quillmark.svg
   echo usr/share/metainfo/quillmark.metainfo.xml
+  echo usr/share/doc/quillmark/copyright
+  echo usr/share/doc/quillmark/changelog.gz
+  echo usr/share/man/man1/quillmark.1.gz
+  echo usr/share/man/man1/quillmark-launcher.1.gz
 } | sort >"$work/expected-files"
 diff "$work/expected-files" "$work/files" || fail "the package does not hold the files expected"
 for size in 16 24 32 48 64 128 256; do
@@ -44,10 +49,19 @@ for size in 16 24 32 48 64 128 256; do
 done
 depends="$(dpkg-deb -f "$package" Depends)"
 # The pictures are drawn by Qt's SVG plugin, which the program loads at run time.
-for needed in fonts-liberation qt6-translations-l10n libqt6widgets6 libqt6svg6; do
+for needed in fonts-liberation libqt6widgets6 libqt6svg6; do
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "the package does not depend on $needed: $depends"
 done
+# Qt's Portuguese is built into the program: Qt's 13 MB of every language are not needed.
+! grep -qE "(^|, )qt6-translations-l10n( |,|$)" <<<"$depends" ||
+  fail "the package depends on Qt's translations: $depends"
 log "depends on: $depends"
+
+log "lintian --pedantic"
+lintian_status=0
+lintian --pedantic --display-info --fail-on error,warning "$package" >"$work/lintian" 2>&1 || lintian_status=$?
+grep -v 'running with root privileges' "$work/lintian" || echo "lintian: no tag"
+[ "$lintian_status" -eq 0 ] && ! grep -qE '^[EW]: ' "$work/lintian" || fail "lintian reports an error or a warning"
 
 log "desktop-file-validate and appstreamcli validate"
 desktop-file-validate "$root/usr/share/applications/quillmark.desktop" >"$work/desktop-validate" 2>&1 ||
