@@ -5,8 +5,9 @@
 # it, first with a file where the notes folder belongs (a message, and no program), then for
 # real: the window, the folder Documents\Quillmark made at that start, a note typed and saved;
 # then uninstalled silently: the program, the shortcuts and the registry entry go, the notes
-# stay. A start for a user whose Documents folder is elsewhere makes the notes folder there. Last,
-# the portable archive holds the program alone.
+# stay. A start for a user whose Documents folder is elsewhere makes the notes folder there. The
+# licence, LICENSE.txt, is installed beside the program; last, the portable archive holds the
+# program and its licence alone.
 # Usage: windows_installer_test.sh <installer.exe> <portable.zip> <desktop_stub.cpp> <version>.
 # Runs in the environment of scripts/test-windows.sh: WINEPREFIX (a prefix made already, copied
 # here) and LOCPATH (with pt_BR.UTF-8). Exits 77 (skipped) without Xvfb, xdotool or Wine.
@@ -59,7 +60,7 @@ start_x
 
 log "installing silently"
 wine "$installer" /S >"$work/installer.log" 2>&1 || fail "the installer ended with status $?"
-for file in quillmark.exe quillmark-launcher.exe Uninstall.exe; do
+for file in quillmark.exe quillmark-launcher.exe Uninstall.exe LICENSE.txt; do
   [ -f "$installed/$file" ] || fail "Program Files\\Quillmark\\$file is missing"
 done
 [ -f "$(winepath -u "$start_menu_link" 2>/dev/null)" ] || fail "there is no Start-menu shortcut"
@@ -122,7 +123,9 @@ expect_bytes data/1.nfl 'Nota guardada'
 expect_files bkp_conversor.txt data/{1,2,3,4,5,6,7,8}.nfl
 
 log "the portable archive"
-unzip -Z1 "$archive" | grep -v '/$' >"$work/archive"
-printf '%s\n' "${archive##*/}" | sed 's/\.zip$/\/quillmark.exe/' | cmp -s - "$work/archive" ||
-  fail "the archive holds $(tr '\n' ' ' <"$work/archive")instead of the program alone"
+unzip -Z1 "$archive" | grep -v '/$' | sort >"$work/archive"
+top="${archive##*/}" && top="${top%.zip}"
+printf '%s\n' "$top/LICENSE.txt" "$top/quillmark.exe" | cmp -s - "$work/archive" ||
+  fail "the archive holds $(tr '\n' ' ' <"$work/archive")instead of the program and its licence"
+unzip -p "$archive" "$top/LICENSE.txt" | cmp -s - "$(dirname "$0")/../../LICENSE" || fail "the archive's licence is not LICENSE"
 log "passed"
