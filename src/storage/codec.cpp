@@ -176,8 +176,8 @@ void TextDecoder::reserve(std::size_t characters) {
 }
 
 void TextDecoder::feed(std::string_view bytes) {
-    if (original_state_ == Original::Kept) original_.append(bytes);
-    if (original_state_ != Original::NotNeeded) return decode(bytes, false);
+    if (originalState_ == Original::Kept) original_.append(bytes);
+    if (originalState_ != Original::NotNeeded) return decode(bytes, false);
     const std::size_t exactText = text_.size();
     const bool markRead = kind_ != Kind::Unknown;
     const std::string held = held_;  // a few bytes at most: a cut character, or a start too short
@@ -208,7 +208,7 @@ void TextDecoder::keepOriginal(std::size_t exactText, bool markRead, std::string
         case Kind::Ansi:
         case Kind::Unknown:
             if (!platform::appendAnsiExact(exact, bytes)) {
-                original_state_ = Original::Lost;
+                originalState_ = Original::Lost;
                 return;
             }
             break;
@@ -216,7 +216,7 @@ void TextDecoder::keepOriginal(std::size_t exactText, bool markRead, std::string
     bytes += held;
     bytes += piece;
     original_ = std::move(bytes);
-    original_state_ = Original::Kept;
+    originalState_ = Original::Kept;
 }
 
 void TextDecoder::decode(std::string_view bytes, bool last) {
@@ -303,13 +303,13 @@ DecodedText TextDecoder::finish() {
     decode({}, true);
     if (kind_ == Kind::Utf16LittleEndian || kind_ == Kind::Utf16BigEndian) {
         // The units as read, before their unpaired surrogates are replaced.
-        if (original_state_ == Original::NotNeeded && hasUnpairedSurrogate(text_))
+        if (originalState_ == Original::NotNeeded && hasUnpairedSurrogate(text_))
             keepOriginal(exactText, markRead, held, {});
         replaceUnpairedSurrogates(text_, 0, replaced_);
     }
-    if (original_state_ == Original::NotNeeded && replaced_) keepOriginal(exactText, markRead, held, {});
+    if (originalState_ == Original::NotNeeded && replaced_) keepOriginal(exactText, markRead, held, {});
     DecodedText decoded{std::move(text_), !replaced_, crs_ == crLfs_ && lfs_ == crLfs_,
-                        original_state_ == Original::Kept ? std::move(original_) : std::string()};
+                        originalState_ == Original::Kept ? std::move(original_) : std::string()};
     *this = TextDecoder();
     return decoded;
 }

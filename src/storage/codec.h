@@ -56,7 +56,7 @@ private:
     std::string held_;  // bytes not decoded yet: a start too short to tell the encoding, or a cut character
     bool replaced_ = false;
     std::size_t crs_ = 0, lfs_ = 0, crLfs_ = 0;
-    enum class Original { NotNeeded, Kept, Lost } original_state_ = Original::NotNeeded;
+    enum class Original { NotNeeded, Kept, Lost } originalState_ = Original::NotNeeded;
     std::string original_;
 };
 
