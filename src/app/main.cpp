@@ -40,6 +40,7 @@ int main(int argc, char* argv[]) {
     quillmark::TForm1 form(collaborators);
     QObject::connect(&instance, &quillmark::SingleInstance::showRequested, &form, &quillmark::TForm1::bringToFront);
     quillmark::onTerminationRequest(&form, [&form] { form.endOnRequest(); });
+    quillmark::onInstallerRequest(&form, [&form] { form.endOnInstallerRequest(); });
     form.show();
     return QApplication::exec();
 }

@@ -41,4 +41,6 @@ void drainTerminationRequests(int descriptor) {
     while (::read(descriptor, bytes, sizeof bytes) > 0) {}
 }
 
+bool watchInstallerRequests(std::function<void()>) { return false; }
+
 }  // namespace quillmark::platform

@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 
 #include <utility>
@@ -98,6 +99,14 @@ void onTerminationRequest(QObject* receiver, std::function<void()> handler) {
     QObject::connect(notifier, &QSocketNotifier::activated, receiver, [descriptor, handler = std::move(handler)] {
         platform::drainTerminationRequests(descriptor);
         handler();
+    });
+}
+
+void onInstallerRequest(QObject* receiver, std::function<void()> handler) {
+    // Queued: the installer's message returns at once, and the program ends from its own loop.
+    QPointer<QObject> guard(receiver);
+    platform::watchInstallerRequests([guard, handler = std::move(handler)] {
+        if (guard) QMetaObject::invokeMethod(guard, handler, Qt::QueuedConnection);
     });
 }
 

@@ -17,4 +17,8 @@ void setUpApplication(QApplication& app);
 // those signals no longer end it at once.
 void onTerminationRequest(QObject* receiver, std::function<void()> handler);
 
+// Calls `handler` from the event loop when an installer asks the program to end before it
+// replaces or removes it (Windows alone), for as long as `receiver` lives.
+void onInstallerRequest(QObject* receiver, std::function<void()> handler);
+
 }  // namespace quillmark

@@ -75,6 +75,10 @@ public:
     // The system asks the program to end (a shutdown, a closed terminal): the session-end save,
     // then the program ends without any box.
     void endOnRequest();
+    // An installer asks the program to end before it replaces or removes it: as Sair, the
+    // editor's text goes back to its note first; then it ends as on a system request, since
+    // nobody may be there to answer a box.
+    void endOnInstallerRequest();
 
 protected:
     void changeEvent(QEvent* event) override;

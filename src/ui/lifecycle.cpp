@@ -225,6 +225,12 @@ void TForm1::saveOnSessionEnd() {
     sessionEnded_ = true;
 }
 
+void TForm1::endOnInstallerRequest() {
+    if (!started_) return endOnRequest();
+    if (editorInFront()) writeBack();
+    endOnRequest();
+}
+
 void TForm1::endOnRequest() {
     sessionEnded_ = true;  // the close writes as at the session's end, without a box
     close();

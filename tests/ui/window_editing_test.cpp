@@ -240,25 +240,35 @@ private slots:
         QVERIFY(!QFile::exists("data/2.nfl"));
     }
 
+    // Sair, and an installer's request to end (as Sair, with no box), take the editor's text back
+    // to its note only while the editor is in front.
+    void exitWritesTheEditorBackOnlyWhenItIsInFront_data() {
+        QTest::addColumn<bool>("installer");
+        QTest::addColumn<bool>("editorInFront");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("Sair, editor in front") << false << true << QByteArray("twox");
+        QTest::newRow("Sair, another page in front") << false << false << QByteArray("two");
+        QTest::newRow("installer, editor in front") << true << true << QByteArray("twox");
+        QTest::newRow("installer, another page in front") << true << false << QByteArray("two");
+    }
+
     void exitWritesTheEditorBackOnlyWhenItIsInFront() {
+        QFETCH(bool, installer);
+        QFETCH(bool, editorInFront);
+        QFETCH(QByteArray, stored);
         note(2)->setText(u"two");
         w->doubleClickArea(note(2));
         QTest::keyClick(w->area("anotacao_max"), Qt::Key_End);
         QTest::keyClicks(w->area("anotacao_max"), "x");
-        w->click("sair");
+        if (!editorInFront) w->clickTab(0);
+        if (installer)
+            w->form->endOnInstallerRequest();
+        else
+            w->click("sair");
         QVERIFY(!w->form->isVisible());
-        QCOMPARE(ScratchFolder::bytesOf("data/2.nfl"), QByteArray("twox"));
-    }
-
-    void exitFromAnotherPageLeavesTheEditorsLatestEditsBehind() {
-        note(2)->setText(u"two");
-        w->doubleClickArea(note(2));
-        QTest::keyClick(w->area("anotacao_max"), Qt::Key_End);
-        QTest::keyClicks(w->area("anotacao_max"), "y");
-        w->clickTab(0);
-        w->click("sair");
-        QVERIFY(!w->form->isVisible());
-        QCOMPARE(ScratchFolder::bytesOf("data/2.nfl"), QByteArray("two"));
+        QCOMPARE(ScratchFolder::bytesOf("data/2.nfl"), stored);
+        QCOMPARE(w->dialogs->questions, QStringList());
+        QCOMPARE(w->dialogs->errors, QStringList());
     }
 };
 

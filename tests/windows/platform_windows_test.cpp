@@ -19,6 +19,7 @@
 #include "../core/scratch_folder.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "platform/termination.h"
 #include "storage/errors.h"
 #include "storage/text_file.h"
 #include "platform/windows1252.h"
@@ -312,6 +313,38 @@ TEST_F(WindowsFile, SymbolicLinkStaysALink) {
     EXPECT_TRUE(GetFileAttributesW(at("link.txt").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
     EXPECT_EQ(bytesOf(at("real.txt")), "new");
     EXPECT_EQ(entries(), (std::set<std::string>{"link.txt", "real.txt"}));
+}
+
+// The installer finds the running copy it is about to replace by the message-only window's class
+// and title, the program's path in whatever case the installer spells it, and sends it WM_CLOSE.
+TEST(InstallerRequest, TheProgramsHiddenWindowPassesWmCloseOn) {
+    std::wstring path(MAX_PATH, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
+    std::wstring spelledOtherwise = path;
+    CharLowerW(spelledOtherwise.data());
+
+    int requests = 0;
+    ASSERT_TRUE(platform::watchInstallerRequests([&] { ++requests; }));
+    const auto find = [](const std::wstring& title, HWND after = nullptr) {
+        return FindWindowExW(HWND_MESSAGE, after, platform::kInstallerRequestClass, title.c_str());
+    };
+    const HWND window = find(spelledOtherwise);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_EQ(find(path + L".old"), nullptr);
+
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(IsWindow(window)) << "the window goes with the program, so that the installer can wait for it";
+
+    // Asked again, the program keeps its one window and calls the new handler.
+    int later = 0;
+    ASSERT_TRUE(platform::watchInstallerRequests([&] { ++later; }));
+    EXPECT_EQ(find(path, window), nullptr);
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(later, 1);
+    platform::watchInstallerRequests({});
 }
 
 }  // namespace
