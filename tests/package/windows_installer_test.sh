@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer under Wine, in a real X server (Xvfb): installed silently (/S) into
-# Program Files, with its version and shortcuts; started the way its Start-menu shortcut starts
-# it, first with a file where the notes folder belongs (a message, and no program), then for
-# real: the window, the folder Documents\Quillmark made at that start, a note typed and saved;
-# then uninstalled silently: the program, the shortcuts and the registry entry go, the notes
-# stay. A start for a user whose Documents folder is elsewhere makes the notes folder there. The
-# licence, LICENSE.txt, is installed beside the program; last, the portable archive holds the
-# program and its licence alone.
+# Program Files, with its version, manifests, shortcuts and uninstall entry, the licences and the
+# guide; started the way its Start-menu shortcut starts it, first with a file where the notes
+# folder belongs (a message, and no program), then for real: the window, the folder
+# Documents\Quillmark made at that start, a note typed and saved. A second start brings the
+# window back from the notification area. A reinstall while the program runs closes it (the note
+# saved) and puts the new program in place; one while a file of it stays in use changes nothing
+# and fails. A start for a user whose Documents folder is elsewhere makes the notes folder there;
+# an uninstall while that program runs with its editor open closes it (the editor's text saved to
+# its note) and removes the program, the shortcuts and the registry entry; the notes stay. Last,
+# the portable archive holds the program, its licences and its guide alone.
 # Usage: windows_installer_test.sh <installer.exe> <portable.zip> <desktop_stub.cpp> <version>.
 # Runs in the environment of scripts/test-windows.sh: WINEPREFIX (a prefix made already, copied
 # here) and LOCPATH (with pt_BR.UTF-8). Exits 77 (skipped) without Xvfb, xdotool or Wine.
@@ -60,9 +63,12 @@ start_x
 
 log "installing silently"
 wine "$installer" /S >"$work/installer.log" 2>&1 || fail "the installer ended with status $?"
-for file in quillmark.exe quillmark-launcher.exe Uninstall.exe LICENSE.txt; do
+for file in quillmark.exe quillmark-launcher.exe Uninstall.exe LICENSE.txt THIRD-PARTY.txt LEIA-ME.txt; do
   [ -f "$installed/$file" ] || fail "Program Files\\Quillmark\\$file is missing"
 done
+source_dir="$(dirname "$0")/../.."
+cmp -s "$installed/LICENSE.txt" "$source_dir/LICENSE" || fail "LICENSE.txt is not LICENSE"
+cmp -s "$installed/THIRD-PARTY.txt" "$source_dir/packaging/windows/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt differs from its source"
 [ -f "$(winepath -u "$start_menu_link" 2>/dev/null)" ] || fail "there is no Start-menu shortcut"
 [ -f "$desktop_link" ] || fail "there is no desktop shortcut"
 [ ! -e "$folder" ] || fail "the installer made the notes folder: it is made by whoever starts the program"
@@ -72,6 +78,29 @@ for program in quillmark.exe quillmark-launcher.exe; do
   strings -el "$installed/$program" | grep -qx "$version" || fail "$program carries no version $version"
 done
 strings -el "$installer" | grep -qx "$version" || fail "the installer carries no version $version"
+# Each program tells Windows the systems it is made for (10 and 11), that it draws at each
+# monitor's scale, and that its system dialogs take the current look.
+for program in quillmark.exe quillmark-launcher.exe; do
+  for line in 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' '>PerMonitorV2, PerMonitor<' \
+              'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"'; do
+    strings "$installed/$program" | grep -F "$line" >/dev/null || fail "$program's manifest lacks $line"
+  done
+done
+registry_value() {  # the data of a value of the uninstall entry
+  wine reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z]* *//p"
+}
+[ "$(registry_value HelpLink)" = 'C:\Program Files\Quillmark\LEIA-ME.txt' ] ||
+  fail "the uninstall entry's help link is '$(registry_value HelpLink)', not the installed guide"
+size_kib=$(($(registry_value EstimatedSize)))
+on_disk_kib=$(du -sk --apparent-size "$installed" | cut -f1)
+[ "$size_kib" -ge $((on_disk_kib * 9 / 10)) ] && [ "$size_kib" -le $((on_disk_kib * 11 / 10)) ] ||
+  fail "the uninstall entry estimates $size_kib KiB for the $on_disk_kib KiB installed"
+# The shortcuts' comment, a tooltip, in the program's language (UTF-16 in the link).
+comment="Bloco de notas com oito anotações, histórico e conversor de texto"
+for link in "$(winepath -u "$start_menu_link" 2>/dev/null)" "$desktop_link"; do
+  COMMENT="$comment" perl -0777 -ne 'use Encode; exit(index($_, encode("UTF-16LE", decode("UTF-8", $ENV{COMMENT}))) < 0)' \
+    "$link" || fail "the shortcut ${link##*/} has not the comment \"$comment\""
+done
 
 # Starts the Start-menu shortcut as Explorer does, for a Brazilian user.
 start_shortcut() { (exec env LC_ALL=pt_BR.UTF-8 wine start "$start_menu_link" >>"$work/program.log" 2>&1); }
@@ -99,6 +128,47 @@ main_window_gone() { [ -z "$(windows_named '^Quillmark   -   ')" ]; }
 wait_until 30 "the window to close" main_window_gone
 wait_bytes data/1.nfl 'Nota guardada'
 
+log "a second start brings the window back from the notification area"
+# The running program is the one to be replaced: marked, so that the new one can be told from it.
+cp "$installed/quillmark.exe" "$work/new.exe"
+printf 'older' >>"$installed/quillmark.exe"
+start_shortcut
+expect_main_window %d/%m/%Y
+click_note 2
+type_text "Nota antes da nova versao"
+toolbar_button minimizar
+wait_until 20 "the window to leave the screen" main_window_gone
+start_shortcut
+wait_until 30 "the second start's message" box_shown
+answer_box  # "O Quillmark já está aberto nesta pasta (…)"
+wait_until 20 "the window to come back" find_main_window
+toolbar_button minimizar
+wait_until 20 "the window to leave the screen" main_window_gone
+
+log "reinstalled while the program runs in the notification area: closed, its note saved, replaced"
+status=0
+wine "$installer" /S >>"$work/installer.log" 2>&1 || status=$?
+[ $status -eq 0 ] || fail "the reinstall ended with status $status"
+wait_bytes data/2.nfl 'Nota antes da nova versao'
+expect_bytes data/1.nfl 'Nota guardada'
+expect_files bkp_conversor.txt data/{1,2,3,4,5,6,7,8}.nfl  # no lock, no journal: a clean end
+cmp -s "$installed/quillmark.exe" "$work/new.exe" || fail "the reinstall left the old program in place"
+
+log "reinstalled while a file of the program is in use: nothing changes, and the installer fails"
+: >"$folder.blocked"
+mv "$folder" "$folder.kept" && mv "$folder.blocked" "$folder"
+start_shortcut  # the launcher stays, with its message, while its file is in use
+wait_until 30 "the launcher's message" box_shown
+printf 'older' >>"$installed/quillmark.exe"
+cp "$installed/quillmark.exe" "$work/old.exe"
+status=0
+wine "$installer" /S >>"$work/installer.log" 2>&1 || status=$?
+[ $status -eq 2 ] || fail "the installer ended with status $status, not 2, with a file of the program in use"
+cmp -s "$installed/quillmark.exe" "$work/old.exe" || fail "the failed reinstall changed the program"
+answer_box
+rm "$folder" && mv "$folder.kept" "$folder"
+cp "$work/new.exe" "$installed/quillmark.exe"
+
 log "a user whose Documents are elsewhere: the folder is made there"
 wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' /v Personal \
   /t REG_EXPAND_SZ /d 'C:\users\Public\Documentos de outra pessoa' /f >/dev/null 2>&1
@@ -108,24 +178,32 @@ start_shortcut
 expect_main_window %d/%m/%Y
 answer_box
 [ -d "$elsewhere/data/conf" ] || fail "the folder was not made in the user's Documents"
-toolbar_button sair
-wait_until 30 "the window to close" main_window_gone
-[ -f "$elsewhere/data/1.nfl" ] || fail "the program did not keep its notes in the user's Documents"
 
-log "uninstalling silently"
+log "uninstalled silently while the program runs with its editor open: closed, the editor's text saved"
+double_click_note 3
+type_text "Texto do editor"
 wine "$installed/Uninstall.exe" /S >"$work/uninstaller.log" 2>&1 || fail "the uninstaller ended with status $?"
 # The uninstaller runs from a copy of itself, which goes on after the first one ends.
 wait_until 60 "Program Files\\Quillmark to go" test ! -e "$installed"
+main_window_gone || fail "the program is still open"
+documents_folder="$folder"
+folder="$elsewhere"
+wait_bytes data/3.nfl 'Texto do editor'
+expect_files bkp_conversor.txt data/{1,2,3,4,5,6,7,8}.nfl
+folder="$documents_folder"
 [ ! -e "$(winepath -u "$start_menu_link" 2>/dev/null)" ] || fail "the Start-menu shortcut is still there"
 [ ! -e "$desktop_link" ] || fail "the desktop shortcut is still there"
 if wine reg query "$uninstall_key" >/dev/null 2>&1; then fail "the uninstall entry is still there"; fi
 expect_bytes data/1.nfl 'Nota guardada'
+expect_bytes data/2.nfl 'Nota antes da nova versao'
 expect_files bkp_conversor.txt data/{1,2,3,4,5,6,7,8}.nfl
 
 log "the portable archive"
 unzip -Z1 "$archive" | grep -v '/$' | sort >"$work/archive"
 top="${archive##*/}" && top="${top%.zip}"
-printf '%s\n' "$top/LICENSE.txt" "$top/quillmark.exe" | cmp -s - "$work/archive" ||
-  fail "the archive holds $(tr '\n' ' ' <"$work/archive")instead of the program and its licence"
-unzip -p "$archive" "$top/LICENSE.txt" | cmp -s - "$(dirname "$0")/../../LICENSE" || fail "the archive's licence is not LICENSE"
+printf '%s\n' "$top/LEIA-ME.txt" "$top/LICENSE.txt" "$top/THIRD-PARTY.txt" "$top/quillmark.exe" | cmp -s - "$work/archive" ||
+  fail "the archive holds $(tr '\n' ' ' <"$work/archive")instead of the program, its licences and its guide"
+unzip -p "$archive" "$top/LICENSE.txt" | cmp -s - "$source_dir/LICENSE" || fail "the archive's licence is not LICENSE"
+unzip -p "$archive" "$top/THIRD-PARTY.txt" | cmp -s - "$source_dir/packaging/windows/THIRD-PARTY.txt" ||
+  fail "the archive's THIRD-PARTY.txt differs from its source"
 log "passed"
