@@ -98,28 +98,23 @@ std::size_t appendUtf16(std::string_view bytes, ByteOrder order, std::u16string&
     return 2 * n;
 }
 
-// Replaces every unpaired surrogate from `from` on.
-void replaceUnpairedSurrogates(std::u16string& text, std::size_t from, bool& replaced) {
+// Where the first unpaired surrogate at or after `from` is (`from` not inside a pair); npos if
+// there is none.
+std::size_t firstUnpairedSurrogate(std::u16string_view text, std::size_t from) {
     const std::size_t n = text.size();
     for (std::size_t i = from; i < n; ++i) {
-        if (isHigh(text[i]) && i + 1 < n && isLow(text[i + 1])) {
-            ++i;
-        } else if (isHigh(text[i]) || isLow(text[i])) {
-            text[i] = kReplacement;
-            replaced = true;
-        }
-    }
-}
-
-bool hasUnpairedSurrogate(std::u16string_view text) {
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
         if (isHigh(text[i]) && i + 1 < n && isLow(text[i + 1]))
             ++i;
         else if (isHigh(text[i]) || isLow(text[i]))
-            return true;
+            return i;
     }
-    return false;
+    return std::u16string_view::npos;
+}
+
+// Replaces every unpaired surrogate from `first`, the first one, on.
+void replaceUnpairedSurrogates(std::u16string& text, std::size_t first) {
+    for (std::size_t i = first; i != std::u16string_view::npos; i = firstUnpairedSurrogate(text, i + 1))
+        text[i] = kReplacement;
 }
 
 // The end of the next piece of `text` to encode from `at`; a surrogate pair stays in one piece.
@@ -302,10 +297,12 @@ DecodedText TextDecoder::finish() {
     const std::string held = held_;
     decode({}, true);
     if (kind_ == Kind::Utf16LittleEndian || kind_ == Kind::Utf16BigEndian) {
-        // The units as read, before their unpaired surrogates are replaced.
-        if (originalState_ == Original::NotNeeded && hasUnpairedSurrogate(text_))
-            keepOriginal(exactText, markRead, held, {});
-        replaceUnpairedSurrogates(text_, 0, replaced_);
+        if (const std::size_t first = firstUnpairedSurrogate(text_, 0); first != std::u16string_view::npos) {
+            // The units as read, before their unpaired surrogates are replaced.
+            if (originalState_ == Original::NotNeeded) keepOriginal(exactText, markRead, held, {});
+            replaceUnpairedSurrogates(text_, first);
+            replaced_ = true;
+        }
     }
     if (originalState_ == Original::NotNeeded && replaced_) keepOriginal(exactText, markRead, held, {});
     DecodedText decoded{std::move(text_), !replaced_, crs_ == crLfs_ && lfs_ == crLfs_,
