@@ -100,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"everyFormOfKIsFound", u"Ķ e \u212A: 300 K ou 300 k; fim, \u212Aelvin.", u"k", Loose, {{0, 1}, {4, 5}, {11, 12}, {20, 21}, {28, 29}}},
         FindCase{"kelvinSignBeginsAWord", u"Ķ e \u212A: 300 K ou 300 k; fim, \u212Aelvin.", u"KELVIN", Loose, {{28, 34}}},
         FindCase{"ligatureFoldsToItsLetters", u"ﬁm", u"fim", Loose, {{0, 2}}},
+        // An overlay makes another sign, not an accent: "≠" is no "=".
+        FindCase{"overlayIsKept", u"a ≠ b = c", u"=", Loose, {{6, 7}}},
+        FindCase{"overlaidSignFindsItself", u"a ≠ b = c", u"≠", Loose, {{2, 3}}},
         FindCase{"oneLetterIsNotPartOfALigature", u"ﬁ", u"f", Loose, {}},
         FindCase{"hangulSyllableFindsItsJamo", u"한국", u"\u1112\u1161\u11AB", Loose, {{0, 1}}},
         FindCase{"markAfterTheLastLetterIsTakenIn", u"cafe\u0301 cafe", u"café", Loose, {{0, 5}, {6, 10}}},
