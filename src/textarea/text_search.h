@@ -7,8 +7,8 @@
 // ends inside a surrogate pair or a break, and its range covers a break whole.
 //
 // Loose matching compares the symbols' folds (NFD, full case folding, NFD again, nonspacing marks
-// but overlays dropped, so "≠" stays no "="; Unicode 14.0, as Qt 6.4: "Ação" and "acao", "Straße" and "strasse", "İ" and "i", but
-// "ı" only itself). A match starts at a symbol whose fold is not empty and ends where the
+// but overlays dropped, so "≠" stays no "="; Unicode 14.0, as Qt 6.4: "Ação" and "acao", "Straße"
+// and "strasse", "İ" and "i", but "ı" only itself). A match starts at a symbol whose fold is not empty and ends where the
 // needle's fold ends with the fold of a symbol: "ss" finds "ß" and "ß" finds "ss", but "s" never
 // finds half of "ß", nor "f" half of "ﬁ". Marks that fold to nothing right after a match (e +
 // U+0301) belong to it, unless it ends in a break. A needle that folds to nothing finds nothing.
