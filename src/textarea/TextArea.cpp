@@ -46,6 +46,8 @@ constexpr std::size_t kWrapMost = std::size_t{64} * 1024;
 constexpr std::size_t kSurrounding = 512;
 // Tab stops, as a plain text edit has them.
 constexpr qreal kTabStop = 80;
+// The matches of a search: a light amber that black text reads well on, apart from the selection.
+const QColor kMarkColour(255, 222, 120);
 
 bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -283,6 +285,18 @@ void TextArea::setPlaceholderText(const QString& text) {
     viewport()->update();
 }
 
+void TextArea::setMarker(Marker marker) {
+    marker_ = std::move(marker);
+    viewport()->update();
+}
+
+void TextArea::setCoveredBelow(int pixels) {
+    if (coveredBelow_ == pixels) return;
+    coveredBelow_ = pixels;
+    updateScrollBars();
+    if (pixels > 0) ensureCaretVisible();
+}
+
 void TextArea::setWrapping(bool wrap) {
     wrap_ = wrap;
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -386,6 +400,7 @@ void TextArea::onModelChange(const TextChange& change) {
     else
         viewport()->update();
     if (listener_) listener_(change, *this);
+    emit textChanged();
 }
 
 bool TextArea::edit(std::size_t from, std::size_t to, std::u16string_view text, text::EditKind kind) {
@@ -785,13 +800,19 @@ void TextArea::updateFontMetrics() {
 
 int TextArea::visibleRows() const { return std::max(1, int((viewport()->height() - kMargin) / lineHeight_)); }
 
+int TextArea::rowsInSight() const {
+    return std::max(1, int((viewport()->height() - coveredBelow_ - kMargin) / lineHeight_));
+}
+
 double TextArea::textWidthEstimate() const {
     return std::max(measuredWidest_, double(model_.longestLine()) * averageWidth_);
 }
 
 void TextArea::updateScrollBars() {
     const int rows = int(std::min<std::size_t>(rowCount(), INT_MAX / 2));
-    verticalScrollBar()->setRange(0, std::max(0, rows - visibleRows()));
+    // What lies over the foot of the view takes no row from the text: the last line can come
+    // above it.
+    verticalScrollBar()->setRange(0, std::max(0, rows - rowsInSight()));
     verticalScrollBar()->setPageStep(visibleRows());
     verticalScrollBar()->setSingleStep(1);
     if (rows_.empty() && !wrap_) {
@@ -816,7 +837,7 @@ void TextArea::ensureCaretVisible() {
     const Row row = rowOf(caret_);
     const std::size_t index = rowIndex(row);
     const std::size_t first = std::size_t(verticalScrollBar()->value());
-    const std::size_t rows = std::size_t(visibleRows());
+    const std::size_t rows = std::size_t(rowsInSight());
     if (index < first)
         verticalScrollBar()->setValue(int(index));
     else if (index >= first + rows)
@@ -961,8 +982,21 @@ void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip)
     const double left = kMargin - horizontalScrollBar()->value();
     LineView& view = lineView(row.line);
 
+    QTextCharFormat markFormat;
+    markFormat.setBackground(kMarkColour);
+    std::vector<Range> marks;
     const auto selectionIn = [&](std::size_t from, std::size_t length) {
         QList<QTextLayout::FormatRange> ranges;
+        if (marker_) {
+            marks.clear();
+            marker_(from, from + length, marks);
+            for (const auto& [first, last] : marks) {
+                const std::size_t a = std::max(first, from), b = std::min(last, from + length);
+                if (a >= b) continue;
+                ranges.append({int(a - from), int(b - a), markFormat});
+            }
+        }
+        // Last, so that the selection shows over a mark.
         const std::size_t a = std::max(selFrom, from), b = std::min(selTo, from + length);
         if (a < b) {
             QTextLayout::FormatRange range;

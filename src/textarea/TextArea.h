@@ -131,6 +131,15 @@ public:
 
     void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
 
+    // Ranges of the text drawn marked (the matches of a search), under the selection. The
+    // function is asked, while painting, for the ranges that meet [from, to): what is in sight.
+    using Range = std::pair<std::size_t, std::size_t>;  // [first, second)
+    using Marker = std::function<void(std::size_t from, std::size_t to, std::vector<Range>& out)>;
+    void setMarker(Marker marker);
+    // Pixels at the foot of the viewport that something lies over: the caret and a selection
+    // made by the program are kept above them.
+    void setCoveredBelow(int pixels);
+
     // Where the caret is drawn, in the viewport's coordinates.
     QRect caretRect() const;
     // The text position under a point of the viewport.
@@ -150,6 +159,8 @@ signals:
     void keyDown();
     // The caret or the selection moved.
     void caretMoved();
+    // The text changed, by the user or the program.
+    void textChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -252,6 +263,7 @@ private:
     // Scrolling and painting.
     double lineHeight() const { return lineHeight_; }
     int visibleRows() const;
+    int rowsInSight() const;  // the rows not covered (see setCoveredBelow)
     void updateScrollBars();
     void ensureCaretVisible();
     void caretChanged(bool keepDesiredX = false);
@@ -276,6 +288,8 @@ private:
     std::size_t typingLimit_ = 0;
     QString lockReason_;
     ChangeListener listener_;
+    Marker marker_;
+    int coveredBelow_ = 0;
 
     double lineHeight_ = 16;
     double ascent_ = 12;

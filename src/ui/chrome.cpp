@@ -8,6 +8,8 @@
 #include <QWindow>
 #include <QShortcut>
 #include <QSystemTrayIcon>
+
+#include "ui/find_bar.h"
 #include <QThread>
 #include <QToolButton>
 
@@ -120,6 +122,18 @@ void TForm1::createShortcuts() {
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, button, [button] {
             if (button->isVisible() && button->isEnabled()) button->click();
+        });
+    }
+    // Finding: the bar opens on the area the commands act on; F3 goes on from its selection.
+    const std::pair<QKeySequence, void (FindBar::*)()> finding[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_F), &FindBar::open},
+        {QKeySequence(Qt::Key_F3), &FindBar::findNext},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F3), &FindBar::findPrevious},
+    };
+    for (const auto& [key, command] : finding) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, localizar, [this, command = command] {
+            guarded([&] { (localizar->*command)(); });
         });
     }
 }

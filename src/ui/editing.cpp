@@ -43,6 +43,12 @@ TextArea* TForm1::target() const {
     return anotacao_max;
 }
 
+TextArea* TForm1::findTarget() const {
+    // The history's page has no editing command; its one area is what a search there looks in.
+    if (PageControl1->currentIndex() == 2) return historico;
+    return editorInFront() ? anotacao_max : area_ativa;
+}
+
 void TForm1::limparClick() { target()->setText(u""); }
 
 void TForm1::colarClick() { target()->pasteFromClipboard(); }

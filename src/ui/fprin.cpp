@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
@@ -26,6 +27,7 @@
 #include "ui/board.h"
 #include "ui/clock.h"
 #include "ui/dialogs.h"
+#include "ui/find_bar.h"
 
 namespace quillmark {
 namespace {
@@ -135,6 +137,7 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     createNoteSwitcher();
     createPositionPanel();
     createChrome();
+    createFindBar();
     PageControl1->setCurrentIndex(1);
     connectPages();
     connectNotes();
@@ -148,6 +151,23 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::createFindBar() {
+    // Over the lower edge of the page, clear of every scroll bar and of the narrow notes: it lies
+    // over text alone, which the area it searches scrolls out from under it.
+    // Reckoned where it opens, the window shown: above the highest horizontal scroll bar, and
+    // short of the wide notes' vertical ones.
+    const auto place = [this] {
+        const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        int bottom = kClientHeight;
+        for (const TextArea* area : {Memo1, anotacao_max, historico})
+            bottom = std::min(bottom, area->mapTo(this, QPoint(0, area->height() - area->frameWidth() - scrollBar)).y());
+        const TextArea* wide = anotacao[4];
+        const int right = wide->mapTo(this, QPoint(wide->width() - wide->frameWidth() - scrollBar, 0)).x();
+        return QRect(0, bottom - FindBar::kHeight, right, FindBar::kHeight);
+    };
+    localizar = new FindBar([this] { return findTarget(); }, place, this);
+}
 
 void TForm1::createPages() {
     PageControl1 = make<QTabWidget>(this, "PageControl1", {0, 0, kClientWidth, 697});

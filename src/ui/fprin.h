@@ -37,6 +37,7 @@ struct StoredArea;
 
 class Clock;
 class Dialogs;
+class FindBar;
 struct HoverState;
 class TextArea;
 
@@ -225,6 +226,10 @@ private:
     // Editing commands, save and exit.
     void connectEditing();
     TextArea* target() const;  // the editor when it is in front, else area_ativa; refuses a locked note
+    // The area a search looks in: the one the commands act on (the history on its page), a
+    // locked one too.
+    TextArea* findTarget() const;
+    void createFindBar();
     void limparClick();
     void colarClick();
     void recortarClick();
@@ -311,6 +316,7 @@ private:
     QLineEdit* coluna = nullptr;
     QToolButton* mostra_linha = nullptr;
 
+    FindBar* localizar = nullptr;
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QTimer* timer_salvo = nullptr;
 };

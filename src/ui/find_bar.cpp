@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The find bar.
+#include "ui/find_bar.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
+
+#include <algorithm>
+#include <string>
+
+#include "textarea/TextArea.h"
+
+namespace quillmark {
+namespace {
+
+// A slice of the count: a few milliseconds of scanning, so that the window answers between them.
+constexpr std::size_t kSlice = std::size_t{1} << 20;
+// A match's number is counted from the nearest checkpoint: one every so many matches.
+constexpr std::size_t kEvery = 4096;
+// A selection longer than this, or of more than one line, does not fill the box.
+constexpr std::size_t kLongestTaken = 256;
+
+const QColor kNothingFound(255, 205, 205);
+
+std::u16string_view utf16(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
+}
+
+QToolButton* textButton(QWidget* parent, const char* name, const QString& text, const QString& tip) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setToolTip(tip);
+    button->setAutoRaise(false);
+    button->setFocusPolicy(Qt::NoFocus);  // the box keeps the focus, and with it Enter
+    return button;
+}
+
+}  // namespace
+
+FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place, QWidget* parent)
+    : QFrame(parent), target_(std::move(target)), place_(std::move(place)) {
+    setObjectName(QStringLiteral("localizar"));
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    setAutoFillBackground(true);
+
+    caption_ = new QLabel(QStringLiteral("Localizar:"), this);
+    caption_->setObjectName(QStringLiteral("rotulo_localizar"));
+    box_ = new QLineEdit(this);
+    box_->setObjectName(QStringLiteral("texto_localizar"));
+    box_->setAccessibleName(QStringLiteral("Texto a localizar"));
+    box_->setFixedWidth(260);
+    box_->installEventFilter(this);
+    caption_->setBuddy(box_);
+    previous_ = textButton(this, "localizar_anterior", QStringLiteral("Anterior"),
+                           QStringLiteral("Resultado anterior (Shift+Enter ou Shift+F3)"));
+    next_ = textButton(this, "localizar_proximo", QStringLiteral("Próximo"),
+                       QStringLiteral("Próximo resultado (Enter ou F3)"));
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("contagem_localizar"));
+    count_->setMinimumWidth(120);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("aviso_localizar"));
+    note_->setMinimumWidth(130);
+    exact_ = new QCheckBox(QStringLiteral("Diferenciar maiúsculas e acentos"), this);
+    exact_->setObjectName(QStringLiteral("localizar_exato"));
+    exact_->setFocusPolicy(Qt::NoFocus);
+    close_ = textButton(this, "fechar_localizar", QString(), QStringLiteral("Fechar a busca (Esc)"));
+    close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close_->setAutoRaise(true);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 2, 4, 2);
+    row->setSpacing(6);
+    for (QWidget* widget : std::initializer_list<QWidget*>{caption_, box_, previous_, next_, count_, note_})
+        row->addWidget(widget);
+    row->addStretch(1);
+    row->addWidget(exact_);
+    row->addWidget(close_);
+
+    slicer_.setSingleShot(true);
+    slicer_.setInterval(0);
+    connect(&slicer_, &QTimer::timeout, this, &FindBar::countSlice);
+    noteTimer_.setSingleShot(true);
+    noteTimer_.setInterval(4000);
+    connect(&noteTimer_, &QTimer::timeout, this, [this] { setNote({}); });
+    connect(box_, &QLineEdit::textChanged, this, &FindBar::searchAsTyped);
+    connect(exact_, &QCheckBox::toggled, this, &FindBar::searchAsTyped);
+    connect(previous_, &QToolButton::clicked, this, &FindBar::findPrevious);
+    connect(next_, &QToolButton::clicked, this, &FindBar::findNext);
+    connect(close_, &QToolButton::clicked, this, &FindBar::close);
+    // The search follows the area the commands act on, as the user moves between them.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        auto* area = qobject_cast<TextArea*>(now);
+        if (isOpen() && area && area != area_ && area == target_()) follow(area);
+    });
+    setGeometry(place_());
+    layout()->activate();  // laid out while hidden, as every other control is
+    hide();
+}
+
+FindBar::~FindBar() {
+    if (area_) {
+        area_->setMarker({});
+        area_->setCoveredBelow(0);
+    }
+}
+
+void FindBar::open() {
+    TextArea* area = target_();
+    if (!area) return;
+    setGeometry(place_());
+    show();
+    raise();
+    if (area->hasSelection() && area->selectionEnd() - area->selectionStart() <= kLongestTaken) {
+        const std::u16string selected = area->selectedText();
+        if (selected.find_first_of(u"\r\n") == std::u16string::npos) {
+            const QSignalBlocker quiet(box_);  // searched below, from the selection's start
+            box_->setText(QString::fromStdU16String(selected));
+        }
+    }
+    follow(area);
+    box_->setFocus(Qt::ShortcutFocusReason);
+    box_->selectAll();
+    searchAsTyped();
+}
+
+void FindBar::close() {
+    if (!isOpen()) return;
+    hide();
+    slicer_.stop();
+    setNote({});
+    if (!area_) return;
+    TextArea* area = area_;
+    area->setMarker({});
+    area->setCoveredBelow(0);
+    disconnect(changed_);
+    area_ = nullptr;
+    area->setFocus(Qt::OtherFocusReason);
+}
+
+void FindBar::follow(TextArea* area) {
+    if (area_ && area_ != area) {
+        area_->setMarker({});
+        area_->setCoveredBelow(0);
+        disconnect(changed_);
+    }
+    if (area_ != area) {
+        area_ = area;
+        area->setMarker([this](std::size_t from, std::size_t to, std::vector<TextArea::Range>& out) {
+            mark(from, to, out);
+        });
+        // An edit of the text while the bar is open: the count starts again.
+        changed_ = connect(area, &TextArea::textChanged, this, [this] {
+            current_.reset();
+            recount();
+        });
+    }
+    origin_ = area->selectionStart();
+    current_.reset();
+    cover();
+    recount();
+}
+
+void FindBar::cover() {
+    if (!area_) return;
+    // The part of the area's view that the bar lies over; what is found is kept above it.
+    const QWidget* view = area_->viewport();
+    const int bottom = view->mapTo(parentWidget(), QPoint(0, view->height())).y();
+    area_->setCoveredBelow(std::clamp(bottom - geometry().top(), 0, view->height()));
+}
+
+void FindBar::searchAsTyped() {
+    if (!area_) return;
+    setNote({});
+    if (box_->text().isEmpty())
+        search_.reset();
+    else
+        search_.emplace(utf16(box_->text()), exact_->isChecked() ? text::Matching::Exact : text::Matching::Loose);
+    area_->viewport()->update();
+    current_.reset();
+    recount();
+    if (!search_ || search_->findsNothing()) {
+        box_->setPalette(QPalette());
+        return;
+    }
+    // From where the search began, so that each letter typed narrows the same search.
+    const text::TextModel& model = area_->model();
+    std::optional<text::Match> match = search_->next(model, origin_);
+    if (!match && origin_ > 0 && (match = search_->next(model, 0))) setNote(QStringLiteral("Recomeçou do início"));
+    if (match)
+        select(*match);
+    else
+        noMatch();
+}
+
+void FindBar::findNext() { step(true); }
+
+void FindBar::findPrevious() { step(false); }
+
+void FindBar::step(bool forward) {
+    if (!isOpen()) open();  // F3 with the bar closed opens it, and goes on from the selection
+    if (!area_ || !search_ || search_->findsNothing()) return;
+    setNote({});
+    const text::TextModel& model = area_->model();
+    std::optional<text::Match> match =
+        forward ? search_->next(model, area_->selectionEnd()) : search_->previous(model, area_->selectionStart());
+    if (!match) {
+        match = forward ? search_->next(model, 0) : search_->previous(model, model.size());
+        if (match) setNote(forward ? QStringLiteral("Recomeçou do início") : QStringLiteral("Recomeçou do fim"));
+    }
+    if (!match) return noMatch();
+    origin_ = match->start;
+    select(*match);
+}
+
+void FindBar::select(const text::Match& match) {
+    current_ = match;
+    box_->setPalette(QPalette());
+    area_->setSelection(match.start, match.end - match.start);
+    showCount();
+}
+
+void FindBar::noMatch() {
+    current_.reset();
+    QPalette palette = box_->palette();
+    palette.setColor(QPalette::Base, kNothingFound);
+    box_->setPalette(palette);
+    showCount();
+}
+
+void FindBar::setNote(const QString& note) {
+    note_->setText(note);
+    if (note.isEmpty())
+        noteTimer_.stop();
+    else
+        noteTimer_.start();
+}
+
+void FindBar::recount() {
+    slicer_.stop();
+    checkpoints_.clear();
+    total_ = 0;
+    countedTo_ = 0;
+    if (area_ && search_ && !search_->findsNothing()) {
+        checkpoints_.push_back({0, 0});
+        slicer_.start();
+    }
+    showCount();
+}
+
+void FindBar::countSlice() {
+    if (!area_ || !search_) return;
+    const text::TextModel& model = area_->model();
+    const std::size_t to = std::min(model.size(), countedTo_ + kSlice);
+    countedTo_ = search_->scan(model, countedTo_, to, [this](const text::Match& match) {
+        if (total_ % kEvery == 0 && total_ > 0) checkpoints_.push_back({match.start, total_});
+        ++total_;
+    });
+    // Where this slice ended is a checkpoint too: sparse matches are counted from near.
+    checkpoints_.push_back({countedTo_, total_});
+    if (countedTo_ < model.size()) slicer_.start();
+    showCount();
+}
+
+std::size_t FindBar::indexOf(std::size_t start) const {
+    const auto after = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), start,
+                                        [](std::size_t at, const Checkpoint& c) { return at < c.position; });
+    const Checkpoint& from = *std::prev(after);
+    std::size_t before = from.matches;
+    search_->scan(area_->model(), from.position, start, [&](const text::Match&) { ++before; });
+    return before;
+}
+
+void FindBar::showCount() {
+    if (!area_ || !search_ || search_->findsNothing()) return count_->clear();
+    if (!counted()) return count_->setText(QStringLiteral("Contando…"));
+    if (total_ == 0) return count_->setText(QStringLiteral("Nenhum resultado"));
+    if (current_)
+        return count_->setText(QStringLiteral("%1 de %2").arg(indexOf(current_->start) + 1).arg(total_));
+    count_->setText(total_ == 1 ? QStringLiteral("1 resultado") : QStringLiteral("%1 resultados").arg(total_));
+}
+
+void FindBar::mark(std::size_t from, std::size_t to, std::vector<TextArea::Range>& out) const {
+    if (!search_ || search_->findsNothing() || !area_) return;
+    // A match that began a little before the part in sight shows too.
+    const std::size_t reach = std::min(from, 4 * std::size_t(box_->text().size()) + 16);
+    search_->scan(area_->model(), from - reach, to, [&](const text::Match& match) {
+        if (match.end > from) out.emplace_back(match.start, match.end);
+    });
+}
+
+QString FindBar::countText() const { return count_->text(); }
+
+QString FindBar::noteText() const { return note_->text(); }
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == box_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            key->modifiers() & Qt::ShiftModifier ? findPrevious() : findNext();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+}  // namespace quillmark

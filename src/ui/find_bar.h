@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The find bar ("Localizar"): over the lower edge of the page, it finds text in the area the
+// window's commands act on, as the user types, marks every match in sight and counts them all.
+// It only ever moves that area's selection: no text, stored file or undo step changes, and
+// nothing of it is stored.
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "textarea/TextArea.h"
+#include "textarea/text_search.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace quillmark {
+
+class FindBar : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr int kHeight = 30;
+
+    // `target` names the area the window's commands act on now; `place` where the bar goes in
+    // its parent.
+    FindBar(std::function<TextArea*()> target, std::function<QRect()> place, QWidget* parent);
+    ~FindBar() override;
+
+    // Ctrl+F: shows the bar on the area, the box holding the area's selection when it is a part
+    // of one line, and puts the focus in the box.
+    void open();
+    // Enter and F3, Shift+Enter and Shift+F3: the match after the selection, or before it;
+    // past the end the search goes round, and says so.
+    void findNext();
+    void findPrevious();
+    // Esc: hides the bar; the focus goes back to the area, the match still selected.
+    void close();
+
+    bool isOpen() const { return isVisible(); }
+    TextArea* area() const { return area_; }
+    // What the count says ("3 de 17", "Nenhum resultado"), and the note of a search that went
+    // round ("Recomeçou do início").
+    QString countText() const;
+    QString noteText() const;
+    // Whether every match has been counted.
+    bool counted() const { return !slicer_.isActive(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Checkpoint {
+        std::size_t position;  // where the scan stood
+        std::size_t matches;   // the matches before it
+    };
+
+    void follow(TextArea* area);  // the area the search works on from now on
+    void searchAsTyped();
+    void step(bool forward);
+    void select(const text::Match& match);
+    void noMatch();
+    // Counting, in slices that keep the window answering.
+    void recount();
+    void countSlice();
+    void showCount();
+    std::size_t indexOf(std::size_t start) const;  // the matches before `start`
+    void mark(std::size_t from, std::size_t to, std::vector<std::pair<std::size_t, std::size_t>>& out) const;
+    void cover();
+    void setNote(const QString& note);
+
+    std::function<TextArea*()> target_;
+    std::function<QRect()> place_;
+    QLabel* caption_ = nullptr;
+    QLineEdit* box_ = nullptr;
+    QToolButton* previous_ = nullptr;
+    QToolButton* next_ = nullptr;
+    QLabel* count_ = nullptr;
+    QLabel* note_ = nullptr;
+    QCheckBox* exact_ = nullptr;
+    QToolButton* close_ = nullptr;
+
+    QPointer<TextArea> area_;
+    QMetaObject::Connection changed_;
+    std::optional<text::TextSearch> search_;
+    std::size_t origin_ = 0;               // where typing searches from: the caret when the bar opened
+    std::optional<text::Match> current_;   // the match selected
+    // The count: how far it has gone, what it found, and checkpoints for a match's number.
+    std::size_t countedTo_ = 0;
+    std::size_t total_ = 0;
+    std::vector<Checkpoint> checkpoints_;
+    QTimer slicer_;
+    QTimer noteTimer_;
+};
+
+}  // namespace quillmark
