@@ -212,6 +212,22 @@ click 1072 710        # "Configurações"
 shot configuracoes.png
 stop
 
+# The find bar in note 1, then the list of what is found everywhere: typed without accents.
+start
+click 500 100
+xdotool key ctrl+f
+xdotool type --delay 40 "reuniao"
+sleep 0.5
+shot localizar.png
+xdotool key Escape ctrl+shift+f
+sleep 0.3
+xdotool key ctrl+a
+xdotool type --delay 40 "reuniao"
+sleep 0.8
+shot localizar-tudo.png
+xdotool key Escape
+stop
+
 if [ -n "$windows" ]; then
   # A message box over the window: the one a first run in an empty folder shows.
   rm -rf "$folder" && mkdir -p "$folder"

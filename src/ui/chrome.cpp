@@ -136,6 +136,8 @@ void TForm1::createShortcuts() {
             guarded([&] { (localizar->*command)(); });
         });
     }
+    auto* everywhere = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
+    connect(everywhere, &QShortcut::activated, this, [this] { guarded([this] { findEverywhere(); }); });
 }
 
 void TForm1::minimizarClick() {

@@ -12,6 +12,7 @@
 #include "storage/data_folder.h"
 #include "storage/errors.h"
 #include "textarea/TextArea.h"
+#include "ui/find_bar.h"
 #include "ui/dialogs.h"
 #include "ui/fprin.h"
 #include "ui/stored_areas.h"
@@ -47,6 +48,41 @@ TextArea* TForm1::findTarget() const {
     // The history's page has no editing command; its one area is what a search there looks in.
     if (PageControl1->currentIndex() == 2) return historico;
     return editorInFront() ? anotacao_max : area_ativa;
+}
+
+void TForm1::findEverywhere() {
+    localizar->openEverywhere(
+        [this] {
+            // A note open in the editor is searched as the editor shows it.
+            std::vector<FindBar::Place> places;
+            for (int n = 1; n <= 8; ++n)
+                places.push_back({editorOpen() && nota_maximizada == anotacao[n] ? anotacao_max : anotacao[n],
+                                  QStringLiteral("Anotação %1").arg(n)});
+            places.push_back({Memo1, QStringLiteral("Conversão de texto")});
+            places.push_back({historico, QStringLiteral("Histórico")});
+            return places;
+        },
+        [this](TextArea* area, const text::Match& match) {
+            guarded([&] { goToFound(area, match.start, match.end); });
+        });
+}
+
+void TForm1::goToFound(TextArea* area, std::size_t start, std::size_t end) {
+    int note = 0;
+    for (int n = 1; n <= 8; ++n)
+        if (area == anotacao[n] || (area == anotacao_max && nota_maximizada == anotacao[n])) note = n;
+    PageControl1->setCurrentIndex(area == Memo1 ? 0 : area == historico ? 2 : 1);
+    TextArea* shown = area;
+    if (note != 0 && editorInFront()) {
+        if (nota_maximizada != anotacao[note]) a[note]->click();
+        shown = anotacao_max;
+    } else if (note != 0) {
+        shown = anotacao[note];
+    }
+    shown->setFocus(Qt::MouseFocusReason);
+    // Leaving or entering the editor moves the note's text between the two as it is: the match
+    // stays where it was found.
+    shown->setSelection(start, end - start);
 }
 
 void TForm1::limparClick() { target()->setText(u""); }

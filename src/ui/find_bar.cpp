@@ -8,7 +8,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <algorithm>
@@ -27,6 +31,47 @@ constexpr std::size_t kEvery = 4096;
 constexpr std::size_t kLongestTaken = 256;
 
 const QColor kNothingFound(255, 205, 205);
+const QColor kMatch(255, 222, 120);  // as the text areas mark a match
+
+// Around a match, how much of its line a result shows.
+constexpr std::size_t kBefore = 40;
+constexpr std::size_t kShown = 160;
+
+constexpr int kMarkStart = Qt::UserRole;
+constexpr int kMarkLength = Qt::UserRole + 1;
+
+// A result with its match marked, as the areas mark theirs.
+class ResultDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        const QString text = plain.text;
+        plain.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &plain, widget).adjusted(2, 0, -2, 0);
+        QTextLayout layout(text, option.font);
+        QTextCharFormat mark;
+        mark.setBackground(kMatch);
+        mark.setForeground(option.palette.brush(QPalette::Text));
+        const int start = index.data(kMarkStart).toInt(), length = index.data(kMarkLength).toInt();
+        if (length > 0) layout.setFormats({{start, length, mark}});
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        painter->save();
+        painter->setClipRect(room);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        layout.draw(painter, QPointF(room.left(), room.top() + (room.height() - line.height()) / 2));
+        painter->restore();
+    }
+};
 
 std::u16string_view utf16(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
@@ -85,6 +130,18 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
     row->addWidget(exact_);
     row->addWidget(close_);
 
+    list_ = new QListWidget(parent);
+    list_->setObjectName(QStringLiteral("resultados_localizar"));
+    list_->setAccessibleName(QStringLiteral("Resultados da busca"));
+    list_->setFocusPolicy(Qt::NoFocus);  // Down and Up in the box move through it
+    list_->setUniformItemSizes(true);
+    list_->setItemDelegate(new ResultDelegate(list_));
+    list_->hide();
+    connect(list_, &QListWidget::itemClicked, this, [this] { takeResult(); });
+    lister_.setSingleShot(true);
+    lister_.setInterval(0);
+    connect(&lister_, &QTimer::timeout, this, &FindBar::listSlice);
+
     slicer_.setSingleShot(true);
     slicer_.setInterval(0);
     connect(&slicer_, &QTimer::timeout, this, &FindBar::countSlice);
@@ -99,7 +156,7 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
     // The search follows the area the commands act on, as the user moves between them.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         auto* area = qobject_cast<TextArea*>(now);
-        if (isOpen() && area && area != area_ && area == target_()) follow(area);
+        if (isOpen() && !everywhere_ && area && area != area_ && area == target_()) follow(area);
     });
     setGeometry(place_());
     layout()->activate();  // laid out while hidden, as every other control is
@@ -134,6 +191,7 @@ void FindBar::open() {
 
 void FindBar::close() {
     if (!isOpen()) return;
+    leaveEverywhere();
     hide();
     slicer_.stop();
     setNote({});
@@ -186,6 +244,7 @@ void FindBar::searchAsTyped() {
         search_.emplace(utf16(box_->text()), exact_->isChecked() ? text::Matching::Exact : text::Matching::Loose);
     area_->viewport()->update();
     current_.reset();
+    if (everywhere_) return listEverywhere();
     recount();
     if (!search_ || search_->findsNothing()) {
         box_->setPalette(QPalette());
@@ -280,6 +339,15 @@ std::size_t FindBar::indexOf(std::size_t start) const {
 }
 
 void FindBar::showCount() {
+    if (everywhere_) {
+        if (!search_ || search_->findsNothing()) return count_->clear();
+        if (lister_.isActive()) return count_->setText(QStringLiteral("Procurando…"));
+        if (found_.size() >= std::size_t(kMostResults))
+            return count_->setText(QStringLiteral("Mais de %1 resultados").arg(kMostResults));
+        if (found_.empty()) return count_->setText(QStringLiteral("Nenhum resultado"));
+        return count_->setText(found_.size() == 1 ? QStringLiteral("1 resultado")
+                                                  : QStringLiteral("%1 resultados").arg(found_.size()));
+    }
     if (!area_ || !search_ || search_->findsNothing()) return count_->clear();
     if (!counted()) return count_->setText(QStringLiteral("Contando…"));
     if (total_ == 0) return count_->setText(QStringLiteral("Nenhum resultado"));
@@ -297,6 +365,111 @@ void FindBar::mark(std::size_t from, std::size_t to, std::vector<TextArea::Range
     });
 }
 
+void FindBar::openEverywhere(std::function<std::vector<Place>()> places, GoTo goTo) {
+    places_ = places();
+    goTo_ = std::move(goTo);
+    everywhere_ = true;
+    open();
+    const QRect bar = geometry();
+    list_->setGeometry(bar.left(), bar.top() - kListHeight, bar.width(), kListHeight);
+    list_->show();
+    list_->raise();
+    listEverywhere();
+}
+
+void FindBar::leaveEverywhere() {
+    if (!everywhere_) return;
+    everywhere_ = false;
+    lister_.stop();
+    list_->hide();
+    list_->clear();
+    found_.clear();
+    places_.clear();
+}
+
+void FindBar::listEverywhere() {
+    lister_.stop();
+    list_->clear();
+    found_.clear();
+    listingPlace_ = 0;
+    listedTo_ = 0;
+    if (search_ && !search_->findsNothing()) lister_.start();
+    showCount();
+}
+
+void FindBar::listSlice() {
+    std::size_t budget = kSlice;
+    while (listingPlace_ < places_.size() && budget > 0 && found_.size() < std::size_t(kMostResults)) {
+        const Place& place = places_[listingPlace_];
+        const text::TextModel& model = place.area->model();
+        const std::size_t from = listedTo_, to = std::min(model.size(), from + budget);
+        listedTo_ = search_->scan(model, from, to, [&](const text::Match& match) {
+            if (found_.size() < std::size_t(kMostResults)) addResult(place, match);
+        });
+        budget -= std::min(budget, to - from);
+        if (listedTo_ >= model.size()) {
+            ++listingPlace_;
+            listedTo_ = 0;
+        }
+    }
+    if (found_.size() < std::size_t(kMostResults) && listingPlace_ < places_.size()) lister_.start();
+    showCount();
+}
+
+void FindBar::addResult(const Place& place, const text::Match& match) {
+    const text::TextModel& model = place.area->model();
+    const std::size_t line = model.lineOf(match.start);
+    const std::size_t lineStart = model.lineStart(line), lineEnd = model.lineEnd(line);
+    const std::size_t from = std::max(lineStart, match.start > kBefore ? match.start - kBefore : 0);
+    const std::size_t to = std::min(lineEnd, std::max(match.end, from + kShown));
+    QString shown = QStringLiteral("%1, linha %2: ").arg(place.name).arg(line + 1);
+    if (from > lineStart) shown += QChar(0x2026);
+    const int markStart = int(shown.size() + (match.start - from));
+    const int markLength = int(std::min(match.end, to) - match.start);
+    QString part = QString::fromStdU16String(model.substr(from, to - from));
+    for (QChar& c : part)
+        if (c.unicode() < 0x20) c = QLatin1Char(' ');  // a tab or a lone CR, one character wide
+    shown += part;
+    if (to < lineEnd) shown += QChar(0x2026);
+    auto* item = new QListWidgetItem(shown, list_);
+    item->setData(kMarkStart, markStart);
+    item->setData(kMarkLength, markLength);
+    found_.emplace_back(listingPlace_, match);
+    if (found_.size() == 1) list_->setCurrentRow(0);
+}
+
+QStringList FindBar::results() const {
+    QStringList shown;
+    for (int row = 0; row < list_->count(); ++row) {
+        const QListWidgetItem* item = list_->item(row);
+        QString text = item->text();
+        const int start = item->data(kMarkStart).toInt(), length = item->data(kMarkLength).toInt();
+        text.insert(start + length, QLatin1Char(']')).insert(start, QLatin1Char('['));
+        shown << text;
+    }
+    return shown;
+}
+
+void FindBar::takeResult() {
+    const int row = list_->currentRow();
+    if (!everywhere_ || row < 0 || row >= int(found_.size())) return;
+    const auto [place, match] = found_[std::size_t(row)];
+    TextArea* area = places_[place].area;
+    const GoTo goTo = goTo_;
+    // The bar goes, as after Esc, and the user is taken where a click would take them.
+    leaveEverywhere();
+    hide();
+    slicer_.stop();
+    setNote({});
+    if (area_) {
+        area_->setMarker({});
+        area_->setCoveredBelow(0);
+        disconnect(changed_);
+        area_ = nullptr;
+    }
+    goTo(area, match);
+}
+
 QString FindBar::countText() const { return count_->text(); }
 
 QString FindBar::noteText() const { return note_->text(); }
@@ -304,6 +477,15 @@ QString FindBar::noteText() const { return note_->text(); }
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == box_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (everywhere_ && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+            const int row = list_->currentRow() + (key->key() == Qt::Key_Down ? 1 : -1);
+            if (row >= 0 && row < int(found_.size())) list_->setCurrentRow(row);
+            return true;
+        }
+        if (everywhere_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            takeResult();
+            return true;
+        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             key->modifiers() & Qt::ShiftModifier ? findPrevious() : findNext();
             return true;

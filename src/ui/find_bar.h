@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The find bar ("Localizar"): over the lower edge of the page, it finds text in the area the
 // window's commands act on, as the user types, marks every match in sight and counts them all.
-// It only ever moves that area's selection: no text, stored file or undo step changes, and
-// nothing of it is stored.
+// Opened to find everywhere, it lists the matches of every area above itself, and takes the
+// user to the one chosen. It only ever moves the focus, the page and a selection: no text,
+// stored file or undo step changes, and nothing of it is stored.
 #pragma once
 
 #include <QFrame>
@@ -20,6 +21,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QToolButton;
 
 namespace quillmark {
@@ -29,6 +31,17 @@ class FindBar : public QFrame {
 
 public:
     static constexpr int kHeight = 30;
+    static constexpr int kListHeight = 260;
+    // The most results the list holds: past them the user narrows the search.
+    static constexpr int kMostResults = 1000;
+
+    // An area searched everywhere, under the name the list gives it.
+    struct Place {
+        TextArea* area;
+        QString name;
+    };
+    // Takes the user to a match of an area: the page, the focus, the selection.
+    using GoTo = std::function<void(TextArea* area, const text::Match& match)>;
 
     // `target` names the area the window's commands act on now; `place` where the bar goes in
     // its parent.
@@ -44,6 +57,14 @@ public:
     void findPrevious();
     // Esc: hides the bar; the focus goes back to the area, the match still selected.
     void close();
+
+    // Ctrl+Shift+F: the bar, with the list of the matches in every place.
+    void openEverywhere(std::function<std::vector<Place>()> places, GoTo goTo);
+    bool listsEverywhere() const { return everywhere_; }
+    // The results as listed: "Anotação 3, linha 2: …", the match between the marks.
+    QStringList results() const;
+    // Enter in the list's mode: goes to the result chosen (the first unless Down or Up moved).
+    void takeResult();
 
     bool isOpen() const { return isVisible(); }
     TextArea* area() const { return area_; }
@@ -76,6 +97,11 @@ private:
     void mark(std::size_t from, std::size_t to, std::vector<std::pair<std::size_t, std::size_t>>& out) const;
     void cover();
     void setNote(const QString& note);
+    // Finding everywhere: the list is filled in slices, as the count is.
+    void listEverywhere();
+    void listSlice();
+    void addResult(const Place& place, const text::Match& match);
+    void leaveEverywhere();
 
     std::function<TextArea*()> target_;
     std::function<QRect()> place_;
@@ -99,6 +125,15 @@ private:
     std::vector<Checkpoint> checkpoints_;
     QTimer slicer_;
     QTimer noteTimer_;
+
+    QListWidget* list_ = nullptr;
+    bool everywhere_ = false;
+    std::vector<Place> places_;
+    GoTo goTo_;
+    std::vector<std::pair<std::size_t, text::Match>> found_;  // each result's place and match
+    std::size_t listingPlace_ = 0;
+    std::size_t listedTo_ = 0;
+    QTimer lister_;
 };
 
 }  // namespace quillmark

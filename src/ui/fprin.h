@@ -230,6 +230,11 @@ private:
     // locked one too.
     TextArea* findTarget() const;
     void createFindBar();
+    // Ctrl+Shift+F: the find bar over every note, the pad and the history.
+    void findEverywhere();
+    // Takes the user to a match found everywhere as they would go there themselves: the page's
+    // tab, then a click in the area (with the editor in front, its switcher's button).
+    void goToFound(TextArea* area, std::size_t start, std::size_t end);
     void limparClick();
     void colarClick();
     void recortarClick();

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include "ui/board.h"
 #include "ui/find_bar.h"
 #include "ui/fprin_probe.h"
 #include "window_fixture.h"
@@ -288,6 +289,136 @@ private slots:
                                     .arg(caret.bottom())
                                     .arg(barRect.top())));
         }
+    }
+
+    // --- Finding everywhere ----------------------------------------------------------------
+
+    void fillEveryPlace() const {
+        note(1)->setText(u"ação um");
+        note(6)->setText(u"nada\r\nAção seis");
+        w->area("Memo1")->setText(u"acao pad");
+        w->area("historico")->setText(u"linha\r\nhist AÇÃO e ação");
+    }
+
+    // Ctrl+Shift+F lists every match of every note, the pad and the history, each with its
+    // line and the match marked; nothing moves until one is chosen.
+    void everywhereListsEveryAreaWithTheMatchMarked() {
+        fillEveryPlace();
+        enter(note(2));
+        key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(bar()->listsEverywhere());
+        QVERIFY(w->find("resultados_localizar")->isVisible());
+        QTest::keyClicks(box(), "acao");
+        QTRY_COMPARE(bar()->countText(), QStringLiteral("5 resultados"));
+        QCOMPARE(bar()->results(), (QStringList{
+                                       "Anotação 1, linha 1: [ação] um",
+                                       "Anotação 6, linha 2: [Ação] seis",
+                                       "Conversão de texto, linha 1: [acao] pad",
+                                       "Histórico, linha 2: hist [AÇÃO] e ação",
+                                       "Histórico, linha 2: hist AÇÃO e [ação]",
+                                   }));
+        QCOMPARE(w->pages()->currentIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), box());
+        QCOMPARE(selectionOf(note(2)), Range(0, 0));
+        QCOMPARE(text(note(1)), QStringLiteral("ação um"));
+
+        key(Qt::Key_Escape);
+        QVERIFY(!bar()->isVisible());
+        QVERIFY(!w->find("resultados_localizar")->isVisible());
+        QCOMPARE(QApplication::focusWidget(), note(2));
+    }
+
+    // From the keyboard alone: Down and Up move through the list, Enter takes the user there.
+    void everywhereFromTheKeyboardAlone() {
+        fillEveryPlace();
+        enter(note(1));
+        key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClicks(box(), "acao");
+        QTRY_COMPARE(bar()->countText(), QStringLiteral("5 resultados"));
+        for (const int move : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down})
+            key(move);
+        key(Qt::Key_Return);
+        QVERIFY(!bar()->isVisible());
+        QCOMPARE(w->pages()->currentIndex(), 2);
+        QCOMPARE(QApplication::focusWidget(), w->area("historico"));
+        QCOMPARE(selectionOf(w->area("historico")), Range(19, 23));
+        QVERIFY(w->area("historico")->isReadOnly());
+    }
+
+    // More results than the list holds: it says so, and the user narrows the search.
+    void everywhereStopsAtTheMostResults() {
+        std::u16string many;
+        for (int n = 0; n < FindBar::kMostResults + 200; ++n) many += u"ação ";
+        w->area("historico")->setText(many);
+        key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClicks(box(), "acao");
+        QTRY_COMPARE(bar()->countText(), QStringLiteral("Mais de %1 resultados").arg(FindBar::kMostResults));
+        QCOMPARE(bar()->results().size(), FindBar::kMostResults);
+        QTest::keyClicks(box(), "x");
+        QTRY_COMPARE(bar()->countText(), QStringLiteral("Nenhum resultado"));
+        QVERIFY(bar()->results().isEmpty());
+    }
+
+    // Going to a result moves the page and the focus as the user's own clicks would, so every
+    // handler runs as it does for them: the same page, toolbar, active area, note widths,
+    // editor and switcher after either.
+    void everywhereGoesThereAsAClickWould_data() {
+        QTest::addColumn<int>("result");   // in the list of fillEveryPlace's matches
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("clicked");  // what the user clicks on that page
+        QTest::addColumn<bool>("fromEditor");  // the editor in front on note 3 first
+        QTest::newRow("a wide note") << 0 << 1 << "anotacao1" << false;
+        QTest::newRow("a narrow note") << 1 << 1 << "anotacao6" << false;
+        QTest::newRow("the pad") << 2 << 0 << "Memo1" << false;
+        QTest::newRow("the history") << 3 << 2 << "historico" << false;
+        QTest::newRow("a note, the editor in front") << 1 << 1 << "a6" << true;
+        QTest::newRow("the pad, the editor in front") << 2 << 0 << "Memo1" << true;
+    }
+
+    void everywhereGoesThereAsAClickWould() {
+        QFETCH(int, result);
+        QFETCH(int, page);
+        QFETCH(QString, clicked);
+        QFETCH(bool, fromEditor);
+        const auto prepare = [&] {
+            fillEveryPlace();
+            note(3)->setText(u"três");
+            if (fromEditor) w->doubleClickArea(note(3));
+        };
+        const auto state = [&] {
+            QStringList seen;
+            seen << QString::number(w->pages()->currentIndex())
+                 << QApplication::focusWidget()->objectName()
+                 << TForm1Probe::activeArea(*w->form)->objectName();
+            for (auto* button : w->find("Panel1")->findChildren<QAbstractButton*>())
+                if (button->isVisible()) seen << button->objectName();
+            for (int n = 1; n <= 8; ++n) seen << QString::number(note(n)->geometry().width());
+            seen << QString::number(w->find("painel_max")->isVisible());
+            for (int n = 1; n <= 8; ++n)
+                if (w->shows(QStringLiteral("a%1").arg(n), QStringLiteral("%1_e").arg(board::kDigitNames[n])))
+                    seen << QStringLiteral("switcher on %1").arg(n);
+            return seen;
+        };
+
+        // The user's own way there.
+        prepare();
+        if (w->pages()->currentIndex() != page) w->clickTab(page);
+        if (clicked.startsWith("a") && !clicked.startsWith("anotacao"))
+            w->click(clicked);
+        else
+            w->clickArea(w->area(clicked));
+        const QStringList clickedThere = state();
+
+        QVERIFY(restart());
+        prepare();
+        key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClicks(box(), "acao");
+        QTRY_COMPARE(bar()->countText(), QStringLiteral("5 resultados"));
+        for (int n = 0; n < result; ++n) key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        QCOMPARE(state(), clickedThere);
+        const Range expected[] = {{0, 4}, {6, 10}, {0, 4}, {12, 16}};
+        QCOMPARE(selectionOf(qobject_cast<TextArea*>(QApplication::focusWidget())), expected[result]);
     }
 };
 
