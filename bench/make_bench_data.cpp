@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a working folder for the whole-program benchmarks: a pad and a history of N MB (the
 // history in entries, as the program writes it), eight notes of 100 KB, the settings files, and
-// two more N MB files for the pad to open.
+// two more N MB files for the pad to open. The history holds two words that are nowhere else, for
+// the find bar: "Otorrinolaringologista" in its first line of text, "Paralelepípedo" in its last.
 //
 //     make_bench_data FOLDER N [L]    with L: note 1 is one line of L million characters
 #include <cstdio>
@@ -36,6 +37,16 @@ std::string text(std::size_t size, std::uint32_t seed) {
     return size == 0 ? std::string() : toLatin1(makeText(size, seed));
 }
 
+// A search for either rare word crosses the whole history: F3 from its start, Shift+F3 from its end.
+std::string history(std::size_t size, std::uint32_t seed) {
+    if (size == 0) return {};
+    std::u16string made = makeHistory(size, seed);
+    made.insert(made.rfind(u"\r\n", made.size() - 3) + 2, u"Paralelepípedo ");
+    const std::size_t stamp = made.find(u"\r\r\n") + 3;  // the first separator, then its stamp
+    made.insert(made.find(u"\r\n", stamp) + 2, u"Otorrinolaringologista ");
+    return toLatin1(made);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,9 +64,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = put(folder / "bkp_conversor.txt", text(size, 1000u + std::uint32_t(mb)));
-    ok = put(folder / "data" / "hist.nfl",
-             size == 0 ? std::string() : toLatin1(makeHistory(size, 2000u + std::uint32_t(mb)))) &&
-         ok;
+    ok = put(folder / "data" / "hist.nfl", history(size, 2000u + std::uint32_t(mb))) && ok;
     const double longLine = argc == 4 ? std::atof(argv[3]) : 0;
     for (int n = 1; n <= 8; ++n) {
         const std::string note = n == 1 && longLine > 0 ? toLatin1(makeLine(std::size_t(longLine * 1e6), 11u))

@@ -29,6 +29,13 @@ import time
 TIMEOUT_S = 300
 FAILURES = []
 
+# The words startup_probe --ops types into the find box on the history, as its results name them.
+FIND_TYPED = [("acao", '"acao" (a common word)'), ("rare", '"paralelepipedo" (once, near the end)'),
+              ("absent", '"xilofone" (nowhere)'), ("que", '"que"'), ("de", '"de"'),
+              ("absent_middle", '"xilofone" from the middle of the history')]
+FIND_COMMON = ["que", "de"]
+NO_FIND = "none: the bare viewer has no find"
+
 
 def log(text):
     print(text, flush=True)
@@ -370,6 +377,23 @@ def main():
                           ("upper case (Maiúsculo) of the 50 MB pad, until painted", "upper_ms")):
             w = pair([o["real"]], key)
             goal(name, "< 0.5 s", timing(w, "ms"), timing(pair([o["bare"]], key), "ms"), under(w[0], 500))
+    if 50 in ops:
+        r = ops[50]["real"]
+        passes = {w: r.results.get(f"find_{w}_freeze_ms") for w, _ in FIND_TYPED}
+        longest = max((v for v in passes.values() if v is not None), default=None)
+        slowest = max((v for w, _ in FIND_TYPED if (v := r.results.get(f"find_{w}_key_max_ms")) is not None),
+                      default=None)
+        goal("Find as you type in 50 MB: longest wait ≤ 30 ms (the history; each letter typed into the find box, "
+             "its search and its count, which goes on in slices; median of 3)", "≤ 30 ms",
+             f"{fmt(longest, 'ms')}: " + ", ".join(f"{label} {fmt(passes[w], 'ms')}" for w, label in FIND_TYPED)
+             + f"; a letter until painted, the slowest {fmt(slowest, 'ms')}", "–",
+             None if longest is None else longest <= 30)
+        counts = [pair([r], f"find_{w}_count_ms") for w in FIND_COMMON]
+        worst = max((c for c in counts if c[0] is not None), default=(None, None), key=lambda c: c[0])
+        goal("Count a common word in 50 MB ≤ 0.2 s (the last letter typed until every match is counted; "
+             "median of 3)", "≤ 0.2 s",
+             ", ".join(f'"{w}" {timing(c, "ms")}' for w, c in zip(FIND_COMMON, counts)), "–",
+             None if worst[0] is None else worst[0] <= 200)
     if line_runs:
         ours, theirs = line_runs["real"], line_runs["bare"]
         share = ours.results.get("line_blink_cpu_percent")
@@ -457,6 +481,21 @@ def main():
         ("… the first after the note's text was set", "keystroke_first_us", None, "µs", "the same"),
         ("… the slowest of the 100", "keystroke_max_us", None, "µs", "the same"),
         ("position display, last line of the pad", "position_us", None, "µs", "QTextCursor block number, 2 line edits"),
+    ]
+    for w, label in FIND_TYPED:
+        measures += [
+            (f"find bar on the history, typing {label} letter by letter: a letter until painted, median", f"find_{w}_key_ms",
+             None, "ms", NO_FIND),
+            ("… the slowest letter, until painted", f"find_{w}_key_max_ms", None, "ms", NO_FIND),
+            ("… the longest pass of the event loop, the count included", f"find_{w}_freeze_ms", None, "ms", NO_FIND),
+            ("… the last letter until every match is counted", f"find_{w}_count_ms", None, "ms", NO_FIND),
+        ]
+    measures += [
+        ("F3 from the history's start to the rare word near its end, until painted", "find_next_far_ms", None, "ms", NO_FIND),
+        ("… the longest pass of the event loop", "find_next_far_ms_freeze", None, "ms", NO_FIND),
+        ("Shift+F3 from the history's end to the rare word near its start, until painted", "find_previous_far_ms",
+         None, "ms", NO_FIND),
+        ("… the longest pass of the event loop", "find_previous_far_ms_freeze", None, "ms", NO_FIND),
         ("save to history (N MB history)", "history_save_ms", "history_save_floor_ms", "ms", "write + fsync of the history's bytes"),
         ("close routine (N MB pad, 8 notes)", "close_ms", "close_floor_ms", "ms", "write + fsync of the same 9 files"),
     ]

@@ -17,11 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "probe.h"
 #include "storage/data_folder.h"
 #include "textarea/TextArea.h"
+#include "ui/find_bar.h"
 #include "ui/fprin.h"
 #include "ui/fprin_probe.h"
 #include "ui/stored_areas.h"
@@ -163,6 +165,133 @@ void historySave(TForm1& form, int reps) {
     result("history_save_floor_ms", median(floors));
 }
 
+// What typing a word into the find box costs, letter by letter, each letter timed as a display:
+// until the area is painted with the match selected, until every match is counted, and the
+// longest pass of the event loop meanwhile, the search in the key's own handling included.
+struct Typed {
+    Timing key;                 // median of the letters
+    double slowestKey = -1;     // wall-clock
+    double longestPass = -1;    // over all the letters
+    Timing counted;             // from the last letter
+};
+
+Typed typeWord(QLineEdit* box, TextArea* area, const FindBar* bar, std::string_view word) {
+    // The first letter replaces what the box holds, as when the user types over it.
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    settle();
+    Typed typed;
+    std::vector<Timing> keys;
+    for (const char letter : word) {
+        const Display d =
+            watchDisplay([&] { QTest::keyClick(box, letter); }, area->viewport(), [bar] { return bar->counted(); });
+        keys.push_back(d.firstPaint);
+        typed.slowestKey = std::max(typed.slowestKey, d.firstPaint.wall);
+        typed.longestPass = std::max(typed.longestPass, d.longestFreezeMs);
+        typed.counted = d.whole;
+    }
+    typed.key = median(keys);
+    return typed;
+}
+
+double middle(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// Prints a word's figures: the median over its rounds of each.
+void resultOfWord(const std::string& name, const std::vector<Typed>& runs) {
+    std::vector<Timing> keys, counts;
+    std::vector<double> slowest, passes;
+    for (const Typed& t : runs) {
+        keys.push_back(t.key);
+        counts.push_back(t.counted);
+        slowest.push_back(t.slowestKey);
+        passes.push_back(t.longestPass);
+    }
+    result(name + "_key_ms", median(keys));
+    result(name + "_key_max_ms", middle(slowest));
+    result(name + "_freeze_ms", middle(passes));
+    result(name + "_count_ms", median(counts));
+}
+
+// The find bar on the history page: Ctrl+F from the area, words typed into the box from the
+// history's start (a common one, the rare word near its end, one found nowhere, then the two most
+// common words, whose count is the longest), the word found nowhere again from the middle, then
+// F3 and Shift+F3 across the whole history to the rare words make_bench_data put at its two ends.
+void findBar(TForm1& form, int reps) {
+    TextArea* history = area(form, "historico");
+    const auto* bar = control<FindBar>(form, "localizar");
+    auto* box = control<QLineEdit>(form, "texto_localizar");
+    pages(form)->setCurrentIndex(2);
+    settle();
+    QTest::mouseClick(history->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    // Ctrl+F with the caret at `at`, which is where the words typed next are searched from.
+    const auto openAt = [&](std::size_t at) {
+        if (bar->isOpen()) QTest::keyClick(box, Qt::Key_Escape);
+        history->setCaret(at);
+        settle();
+        if (QApplication::focusWidget() != history) return false;
+        QTest::keyClick(history, Qt::Key_F, Qt::ControlModifier);
+        while (!bar->counted()) settle();
+        settle();
+        return bar->isOpen() && bar->area() == history && QApplication::focusWidget() == box;
+    };
+    if (!openAt(0)) return remark("Ctrl+F did not open the find bar on the history: no find timed");
+
+    struct Word {
+        const char* name;
+        const char* typed;
+        std::vector<Typed> runs;
+    };
+    std::array<Word, 5> words{{{"acao", "acao", {}},
+                               {"rare", "paralelepipedo", {}},
+                               {"absent", "xilofone", {}},
+                               {"que", "que", {}},
+                               {"de", "de", {}}}};
+    const auto type = [&](const char* typed, bool tell) {
+        Typed t = typeWord(box, history, bar, typed);
+        if (tell)
+            remark(std::string("find \"") + typed + "\": " + bar->countText().toStdString() + ", selected at " +
+                   std::to_string(history->selectionStart()) + " of " + std::to_string(history->size()));
+        return t;
+    };
+    for (int i = 0; i < reps; ++i)
+        for (Word& word : words) word.runs.push_back(type(word.typed, i == 0));
+    for (const Word& word : words) resultOfWord(std::string("find_") + word.name, word.runs);
+
+    // From the middle, a word found nowhere is looked for to the end, then round from the start.
+    if (!openAt(history->size() / 2)) return remark("Ctrl+F did not open the find bar again: no more find timed");
+    std::vector<Typed> fromMiddle;
+    for (int i = 0; i < reps; ++i) fromMiddle.push_back(type("xilofone", i == 0));
+    resultOfWord("find_absent_middle", fromMiddle);
+
+    // F3 and Shift+F3 act from the area's caret, the focus in the area.
+    const auto across = [&](const char* typed, bool forward) {
+        typeWord(box, history, bar, typed);
+        QTest::mouseClick(history->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        settle();
+        const Display d = medianDisplay(
+            reps,
+            [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3, forward ? Qt::NoModifier : Qt::ShiftModifier); },
+            history->viewport(), shown, [&] {
+                history->setCaret(forward ? 0 : history->size());
+                settle();
+            });
+        const std::size_t at = history->selectionStart();
+        if (QApplication::focusWidget() != history || (forward ? at < history->size() / 2 : at > history->size() / 2))
+            remark(std::string("F3 did not cross the history to \"") + typed + "\"");
+        return d;
+    };
+    result("find_next_far_ms", across("paralelepipedo", true));
+    result("find_previous_far_ms", across("otorrinolaringologista", false));
+
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(box, Qt::Key_Escape);
+    settle();
+    if (bar->isOpen()) remark("Esc did not close the find bar");
+}
+
 void closeRoutine(TForm1& form, int reps) {
     std::vector<Timing> closes, floors;
     for (int i = 0; i < reps; ++i) {
@@ -189,6 +318,7 @@ void runWindowOps(TForm1& form, int reps) {
     settle();
     keystroke(form);
     historySave(form, reps);
+    findBar(form, reps);
     closeRoutine(form, reps);
 }
 
