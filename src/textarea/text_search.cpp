@@ -140,9 +140,9 @@ struct TextSearch::Pattern {
         withFilter([&](auto ranges, auto paired) { forwardWith<ranges, paired>(text, from, to, check); });
     }
     // The match that starts last before `before`.
-    std::optional<Match> last(const Units& text, std::size_t before) const {
+    std::optional<Match> last(const Units& text, std::size_t before, std::size_t floor) const {
         std::optional<Match> found;
-        withFilter([&](auto ranges, auto paired) { found = lastWith<ranges, paired>(text, before); });
+        withFilter([&](auto ranges, auto paired) { found = lastWith<ranges, paired>(text, before, floor); });
         return found;
     }
 
@@ -160,7 +160,7 @@ struct TextSearch::Pattern {
     template <bool Ranges, bool Paired, typename Check>
     void forwardWith(const Units& text, std::size_t from, std::size_t to, Check check) const;
     template <bool Ranges, bool Paired>
-    std::optional<Match> lastWith(const Units& text, std::size_t before) const;
+    std::optional<Match> lastWith(const Units& text, std::size_t before, std::size_t floor) const;
 #ifdef QUILLMARK_SCAN_SSE2
     template <bool Ranges, bool Paired>
     unsigned blockMask(const char16_t* units) const;
@@ -261,11 +261,13 @@ TextSearch::TextSearch(std::u16string_view needle, Matching matching) {
     if (!folded.empty()) pattern_ = std::make_shared<const Pattern>(std::move(folded), matching);
 }
 
-std::optional<Match> TextSearch::next(const TextModel& model, std::size_t from) const {
+std::optional<Match> TextSearch::next(const TextModel& model, std::size_t from, std::size_t to) const {
     if (findsNothing()) return std::nullopt;
     const Units text(model);
+    to = std::min(to, text.size());
+    if (from >= to) return std::nullopt;
     std::optional<Match> found;
-    pattern_->forward(text, from, text.size(), [&](std::size_t at) {
+    pattern_->forward(text, from, to, [&](std::size_t at) {
         const std::size_t end = pattern_->matchEnd(text, at);
         if (end == 0) return at + 1;
         found = Match{at, end};
@@ -274,10 +276,12 @@ std::optional<Match> TextSearch::next(const TextModel& model, std::size_t from) 
     return found;
 }
 
-std::optional<Match> TextSearch::previous(const TextModel& model, std::size_t before) const {
+std::optional<Match> TextSearch::previous(const TextModel& model, std::size_t before, std::size_t after) const {
     if (findsNothing()) return std::nullopt;
     const Units text(model);
-    return pattern_->last(text, std::min(before, text.size()));
+    before = std::min(before, text.size());
+    if (after >= before) return std::nullopt;
+    return pattern_->last(text, before, after);
 }
 
 std::size_t TextSearch::scan(const TextModel& model, std::size_t from, std::size_t to,
@@ -398,13 +402,15 @@ void TextSearch::Pattern::forwardWith(const Units& text, std::size_t from, std::
 }
 
 template <bool Ranges, bool Paired>
-std::optional<Match> TextSearch::Pattern::lastWith(const Units& text, std::size_t before) const {
+std::optional<Match> TextSearch::Pattern::lastWith(const Units& text, std::size_t before, std::size_t floor) const {
     std::optional<Match> found;
+    bool below = false;  // the candidates have gone below the floor: none is wanted
     auto check = [&](std::size_t at) {
+        if (at < floor) return below = true;
         if (const std::size_t end = matchEnd(text, at)) found = Match{at, end};
         return found.has_value();
     };
-    while (before > 0) {
+    while (before > floor && !below) {
         const bool inSecond = before > text.first.size();
         const std::u16string_view piece = inSecond ? text.second : text.first;
         const std::size_t offset = inSecond ? text.first.size() : 0;

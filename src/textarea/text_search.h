@@ -47,10 +47,11 @@ public:
     // A needle that folds to nothing (empty, or only marks) finds nothing.
     bool findsNothing() const { return pattern_ == nullptr; }
 
-    // The match starting at or after `from` that starts first. No wrapping.
-    std::optional<Match> next(const TextModel& model, std::size_t from) const;
-    // The match starting before `before` that starts last; it may end after `before`.
-    std::optional<Match> previous(const TextModel& model, std::size_t before) const;
+    // The match starting in [from, to) that starts first (it may end past `to`). No wrapping;
+    // a bound keeps one call short, so that a long search can go in slices.
+    std::optional<Match> next(const TextModel& model, std::size_t from, std::size_t to = SIZE_MAX) const;
+    // The match starting in [after, before) that starts last; it may end after `before`.
+    std::optional<Match> previous(const TextModel& model, std::size_t before, std::size_t after = 0) const;
 
     // Reports, in order, every match of a scan from `from` that starts before `to` (a match may
     // end past `to`). Returns where the scan goes on: the end of the last match reported if that

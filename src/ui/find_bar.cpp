@@ -142,6 +142,9 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
     lister_.setInterval(0);
     connect(&lister_, &QTimer::timeout, this, &FindBar::listSlice);
 
+    seeker_.setSingleShot(true);
+    seeker_.setInterval(0);
+    connect(&seeker_, &QTimer::timeout, this, &FindBar::seekSlice);
     slicer_.setSingleShot(true);
     slicer_.setInterval(0);
     connect(&slicer_, &QTimer::timeout, this, &FindBar::countSlice);
@@ -194,6 +197,7 @@ void FindBar::close() {
     leaveEverywhere();
     hide();
     slicer_.stop();
+    seeker_.stop();
     setNote({});
     if (!area_) return;
     TextArea* area = area_;
@@ -218,11 +222,13 @@ void FindBar::follow(TextArea* area) {
         // An edit of the text while the bar is open: the count starts again.
         changed_ = connect(area, &TextArea::textChanged, this, [this] {
             current_.reset();
+            seeker_.stop();
             recount();
         });
     }
     origin_ = area->selectionStart();
     current_.reset();
+    seeker_.stop();
     cover();
     recount();
 }
@@ -251,13 +257,7 @@ void FindBar::searchAsTyped() {
         return;
     }
     // From where the search began, so that each letter typed narrows the same search.
-    const text::TextModel& model = area_->model();
-    std::optional<text::Match> match = search_->next(model, origin_);
-    if (!match && origin_ > 0 && (match = search_->next(model, 0))) setNote(QStringLiteral("Recomeçou do início"));
-    if (match)
-        select(*match);
-    else
-        noMatch();
+    seek(true, origin_, true);
 }
 
 void FindBar::findNext() { step(true); }
@@ -268,16 +268,56 @@ void FindBar::step(bool forward) {
     if (!isOpen()) open();  // F3 with the bar closed opens it, and goes on from the selection
     if (!area_ || !search_ || search_->findsNothing()) return;
     setNote({});
+    seek(forward, forward ? area_->selectionEnd() : area_->selectionStart(), false);
+}
+
+void FindBar::seek(bool forward, std::size_t from, bool typed) {
+    seeker_.stop();
+    seek_ = Seek{forward, typed, false, std::min(from, area_->model().size()), 0};
+    seek_.at = seek_.from;
+    seekSlice();
+}
+
+void FindBar::seekSlice() {
+    if (!area_ || !search_) return;
     const text::TextModel& model = area_->model();
-    std::optional<text::Match> match =
-        forward ? search_->next(model, area_->selectionEnd()) : search_->previous(model, area_->selectionStart());
-    if (!match) {
-        match = forward ? search_->next(model, 0) : search_->previous(model, model.size());
-        if (match) setNote(forward ? QStringLiteral("Recomeçou do início") : QStringLiteral("Recomeçou do fim"));
+    const std::size_t size = model.size();
+    // A slice's worth of text at most, round the end within it if the text is short.
+    for (std::size_t budget = kSlice; budget > 0;) {
+        std::optional<text::Match> match;
+        bool exhausted = false;  // this way round, nothing is left
+        if (seek_.forward) {
+            // To the end, then from the start up to where it began.
+            const std::size_t end = seek_.wrapped ? seek_.from : size;
+            const std::size_t to = std::min(end, seek_.at + budget);
+            match = search_->next(model, seek_.at, to);
+            budget -= to - seek_.at;
+            seek_.at = to;
+            exhausted = to >= end;
+        } else {
+            // Back to the start, then from the end down to where it began.
+            const std::size_t floor = seek_.wrapped ? seek_.from : 0;
+            const std::size_t after = seek_.at > floor + budget ? seek_.at - budget : floor;
+            match = search_->previous(model, seek_.at, after);
+            budget -= seek_.at - after;
+            seek_.at = after;
+            exhausted = after <= floor;
+        }
+        if (match) {
+            if (seek_.wrapped)
+                setNote(seek_.forward ? QStringLiteral("Recomeçou do início") : QStringLiteral("Recomeçou do fim"));
+            if (!seek_.typed) origin_ = match->start;
+            return select(*match);
+        }
+        if (exhausted) {
+            const bool roundLeft = seek_.forward ? seek_.from > 0 : seek_.from < size;
+            if (seek_.wrapped || !roundLeft) return noMatch();
+            seek_.wrapped = true;
+            seek_.at = seek_.forward ? 0 : size;
+        }
     }
-    if (!match) return noMatch();
-    origin_ = match->start;
-    select(*match);
+    seeker_.start();
+    showCount();
 }
 
 void FindBar::select(const text::Match& match) {
@@ -349,6 +389,7 @@ void FindBar::showCount() {
                                                   : QStringLiteral("%1 resultados").arg(found_.size()));
     }
     if (!area_ || !search_ || search_->findsNothing()) return count_->clear();
+    if (seeker_.isActive()) return count_->setText(QStringLiteral("Procurando…"));
     if (!counted()) return count_->setText(QStringLiteral("Contando…"));
     if (total_ == 0) return count_->setText(QStringLiteral("Nenhum resultado"));
     if (current_)

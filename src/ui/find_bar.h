@@ -72,8 +72,8 @@ public:
     // round ("Recomeçou do início").
     QString countText() const;
     QString noteText() const;
-    // Whether every match has been counted.
-    bool counted() const { return !slicer_.isActive(); }
+    // Whether the search is over and every match counted.
+    bool counted() const { return !slicer_.isActive() && !seeker_.isActive(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,6 +87,10 @@ private:
     void follow(TextArea* area);  // the area the search works on from now on
     void searchAsTyped();
     void step(bool forward);
+    // The search for one match, forward or back from `from` and round the end, in slices: the
+    // first at once, the rest between the window's other work.
+    void seek(bool forward, std::size_t from, bool typed);
+    void seekSlice();
     void select(const text::Match& match);
     void noMatch();
     // Counting, in slices that keep the window answering.
@@ -125,6 +129,15 @@ private:
     std::vector<Checkpoint> checkpoints_;
     QTimer slicer_;
     QTimer noteTimer_;
+    struct Seek {
+        bool forward = true;
+        bool typed = false;    // as typed: the search keeps its origin
+        bool wrapped = false;  // gone round the end
+        std::size_t from = 0;  // where it began
+        std::size_t at = 0;    // how far it has gone
+    };
+    Seek seek_;
+    QTimer seeker_;
 
     QListWidget* list_ = nullptr;
     bool everywhere_ = false;

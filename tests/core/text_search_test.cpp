@@ -356,6 +356,13 @@ TEST(TextSearchRandom, AgreesWithAPlainMatcherWhereverTheGapIs) {
         for (std::size_t at = 0; at <= text.size() + 1; ++at) {
             EXPECT_EQ(search.next(model, at), plain.next(at)) << "next from " << at;
             EXPECT_EQ(search.previous(model, at), plain.previous(at)) << "previous before " << at;
+            // Bounded, as a search cut into slices asks: only what starts inside the bounds.
+            const std::size_t bound = random() % (text.size() + 2);
+            const std::optional<Match> next = plain.next(at), previous = plain.previous(at);
+            EXPECT_EQ(search.next(model, at, bound), next && next->start < bound ? next : std::nullopt)
+                << "next from " << at << " before " << bound;
+            EXPECT_EQ(search.previous(model, at, bound), previous && previous->start >= bound ? previous : std::nullopt)
+                << "previous before " << at << " from " << bound;
         }
     }
 }

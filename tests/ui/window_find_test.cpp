@@ -161,6 +161,30 @@ private slots:
         QCOMPARE(selectionOf(w->area("Memo1")), kThird);
     }
 
+    // A search through more text than one pass of the event loop reads goes on in passes: the
+    // bar says it is searching, then selects what it found round the end.
+    void aLongSearchGoesOnInPasses() {
+        std::u16string text = u"acao no começo\r\n";
+        text += std::u16string(3'000'000, u'x');
+        w->clickTab(2);
+        TextArea* history = w->area("historico");
+        history->setText(text);
+        enter(history);
+        history->setCaret(1'000'000);
+        key(Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(box(), "acao");
+        QCOMPARE(bar()->countText(), QStringLiteral("Procurando…"));
+        QCOMPARE(selectionOf(history), Range(1'000'000, 1'000'000));
+        QCOMPARE(count(), QStringLiteral("1 de 1"));
+        QCOMPARE(selectionOf(history), Range(0, 4));
+        QCOMPARE(bar()->noteText(), QStringLiteral("Recomeçou do início"));
+        key(Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(count(), QStringLiteral("1 de 1"));
+        QCOMPARE(bar()->noteText(), QStringLiteral("Recomeçou do fim"));
+        QTest::keyClicks(box(), "x");
+        QCOMPARE(count(), QStringLiteral("Nenhum resultado"));
+    }
+
     // A selection of one line fills the box, and the search starts on it.
     void selectionFillsTheBox() {
         note(1)->setText(kText);
