@@ -219,8 +219,12 @@ xdotool key ctrl+f
 xdotool type --delay 40 "reuniao"
 sleep 0.5
 shot localizar.png
-xdotool key Escape ctrl+shift+f
-sleep 0.3
+# Without a window manager the keys go to the window under the pointer, which the shot moved off.
+xdotool mousemove --sync "$(at 800 X)" "$(at 300 Y)"
+xdotool key Escape
+sleep 0.5
+xdotool key ctrl+shift+f
+sleep 1  # Wine takes a moment to move the focus
 xdotool key ctrl+a
 xdotool type --delay 40 "reuniao"
 sleep 0.8

@@ -973,7 +973,9 @@ void TextArea::paintEvent(QPaintEvent* event) {
 
 void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip) {
     const QPalette& pal = palette();
-    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    // While a search marks this area its selection is the match in hand, shown as plainly as
+    // with the focus: Windows draws an unfocused selection in the colours of the text itself.
+    const QPalette::ColorGroup group = hasFocus() || marker_ ? QPalette::Active : QPalette::Inactive;
     QTextCharFormat selectionFormat;
     selectionFormat.setBackground(pal.brush(group, QPalette::Highlight));
     selectionFormat.setForeground(pal.brush(group, QPalette::HighlightedText));

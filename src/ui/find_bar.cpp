@@ -50,9 +50,14 @@ public:
         initStyleOption(&plain, index);
         const QString text = plain.text;
         plain.text.clear();
+        // The result in hand looks chosen though the box keeps the focus: Windows draws an
+        // unfocused list's choice almost as its background.
+        const bool selected = option.state & QStyle::State_Selected;
+        plain.state &= ~QStyle::State_Selected;
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
+        if (selected) painter->fillRect(option.rect, option.palette.brush(QPalette::Active, QPalette::Highlight));
         const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &plain, widget).adjusted(2, 0, -2, 0);
         QTextLayout layout(text, option.font);
         QTextCharFormat mark;
@@ -66,8 +71,7 @@ public:
         layout.endLayout();
         painter->save();
         painter->setClipRect(room);
-        const bool selected = option.state & QStyle::State_Selected;
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setPen(option.palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text));
         layout.draw(painter, QPointF(room.left(), room.top() + (room.height() - line.height()) / 2));
         painter->restore();
     }

@@ -82,6 +82,16 @@ private slots:
         QCOMPARE(text(searched), QString::fromStdU16String(kText));
         QCOMPARE(searched->isUndoAvailable(), undoBefore);
         QCOMPARE(bar()->area(), searched);
+        // The match in hand shows as selected though the box has the focus: in the colour of a
+        // focused selection, above the letters (the last one is an "o"), even where an unfocused
+        // selection has no colour of its own, as on Windows.
+        QPalette palette = searched->palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Base));
+        searched->setPalette(palette);
+        const QRect caret = searched->caretRect();
+        const QImage shown = searched->viewport()->grab().toImage();
+        QCOMPARE(shown.pixelColor(caret.left() - 2, caret.top() + 2),
+                 searched->palette().color(QPalette::Active, QPalette::Highlight));
     }
 
     // Each letter narrows the same search, from where it began.
