@@ -269,7 +269,14 @@ void FindBar::findNext() { step(true); }
 void FindBar::findPrevious() { step(false); }
 
 void FindBar::step(bool forward) {
-    if (!isOpen()) open();  // F3 with the bar closed opens it, and goes on from the selection
+    if (!isOpen()) {
+        // F3 with the bar closed opens it: the search then selects the first match after the
+        // caret, which is the next one, or goes on from a selection.
+        const TextArea* area = target_();
+        const bool fromCaret = area && !area->hasSelection();
+        open();
+        if (forward && fromCaret) return;
+    }
     if (!area_ || !search_ || search_->findsNothing()) return;
     setNote({});
     seek(forward, forward ? area_->selectionEnd() : area_->selectionStart(), false);

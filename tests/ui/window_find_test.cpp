@@ -169,6 +169,14 @@ private slots:
         QCOMPARE(box()->text(), QStringLiteral("AÇÃO"));
         QCOMPARE(count(), QStringLiteral("3 de 3"));
         QCOMPARE(selectionOf(w->area("Memo1")), kThird);
+
+        // Without a selection, F3 and Shift+F3 go from the caret, on the words last looked for.
+        for (const auto& [modifiers, selected] : {std::pair{Qt::NoModifier, kSecond}, {Qt::ShiftModifier, kFirst}}) {
+            key(Qt::Key_Escape);
+            w->area("Memo1")->setCaret(16);
+            key(Qt::Key_F3, modifiers);
+            QCOMPARE(selectionOf(w->area("Memo1")), selected);
+        }
     }
 
     // A search through more text than one pass of the event loop reads goes on in passes: the
