@@ -26,7 +26,7 @@ else
   failed=$((failed + 1))
 fi
 
-for fuzzer in decode roundtrip text_rules text_model journal; do
+for fuzzer in decode roundtrip text_rules text_model journal text_search; do
   echo "== fuzz_$fuzzer for ${seconds} s"
   corpus="$build/corpus/$fuzzer"  # grows across runs; the committed seeds stay as they are
   mkdir -p "$corpus" "$build/crashes"
