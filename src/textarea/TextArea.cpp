@@ -985,7 +985,7 @@ void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip)
     LineView& view = lineView(row.line);
 
     QTextCharFormat markFormat;
-    markFormat.setBackground(kMarkColour);
+    if (marker_) markFormat.setBackground(kMarkColour);
     std::vector<Range> marks;
     const auto selectionIn = [&](std::size_t from, std::size_t length) {
         QList<QTextLayout::FormatRange> ranges;

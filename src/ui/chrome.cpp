@@ -8,11 +8,10 @@
 #include <QWindow>
 #include <QShortcut>
 #include <QSystemTrayIcon>
-
-#include "ui/find_bar.h"
 #include <QThread>
 #include <QToolButton>
 
+#include "ui/find_bar.h"
 #include "ui/fprin.h"
 
 namespace quillmark {

@@ -12,8 +12,8 @@
 #include "storage/data_folder.h"
 #include "storage/errors.h"
 #include "textarea/TextArea.h"
-#include "ui/find_bar.h"
 #include "ui/dialogs.h"
+#include "ui/find_bar.h"
 #include "ui/fprin.h"
 #include "ui/stored_areas.h"
 

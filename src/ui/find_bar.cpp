@@ -170,11 +170,26 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
     hide();
 }
 
-FindBar::~FindBar() {
-    if (area_) {
-        area_->setMarker({});
-        area_->setCoveredBelow(0);
+FindBar::~FindBar() { release(); }
+
+TextArea* FindBar::release() {
+    TextArea* area = area_;
+    if (area) {
+        area->setMarker({});
+        area->setCoveredBelow(0);
+        disconnect(changed_);
     }
+    area_ = nullptr;
+    return area;
+}
+
+TextArea* FindBar::dismiss() {
+    leaveEverywhere();
+    hide();
+    slicer_.stop();
+    seeker_.stop();
+    setNote({});
+    return release();
 }
 
 void FindBar::open() {
@@ -198,27 +213,12 @@ void FindBar::open() {
 
 void FindBar::close() {
     if (!isOpen()) return;
-    leaveEverywhere();
-    hide();
-    slicer_.stop();
-    seeker_.stop();
-    setNote({});
-    if (!area_) return;
-    TextArea* area = area_;
-    area->setMarker({});
-    area->setCoveredBelow(0);
-    disconnect(changed_);
-    area_ = nullptr;
-    area->setFocus(Qt::OtherFocusReason);
+    if (TextArea* area = dismiss()) area->setFocus(Qt::OtherFocusReason);
 }
 
 void FindBar::follow(TextArea* area) {
-    if (area_ && area_ != area) {
-        area_->setMarker({});
-        area_->setCoveredBelow(0);
-        disconnect(changed_);
-    }
     if (area_ != area) {
+        release();
         area_ = area;
         area->setMarker([this](std::size_t from, std::size_t to, std::vector<TextArea::Range>& out) {
             mark(from, to, out);
@@ -509,16 +509,7 @@ void FindBar::takeResult() {
     TextArea* area = places_[place].area;
     const GoTo goTo = goTo_;
     // The bar goes, as after Esc, and the user is taken where a click would take them.
-    leaveEverywhere();
-    hide();
-    slicer_.stop();
-    setNote({});
-    if (area_) {
-        area_->setMarker({});
-        area_->setCoveredBelow(0);
-        disconnect(changed_);
-        area_ = nullptr;
-    }
+    dismiss();
     goTo(area, match);
 }
 

@@ -85,6 +85,10 @@ private:
     };
 
     void follow(TextArea* area);  // the area the search works on from now on
+    // Lets go of the area: its marks, the room the bar took in it, the watch on its text.
+    TextArea* release();
+    // Hides the bar and its list, stops what is under way, and lets go of the area, returned.
+    TextArea* dismiss();
     void searchAsTyped();
     void step(bool forward);
     // The search for one match, forward or back from `from` and round the end, in slices: the

@@ -153,10 +153,9 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::createFindBar() {
-    // Over the lower edge of the page, clear of every scroll bar and of the narrow notes: it lies
-    // over text alone, which the area it searches scrolls out from under it.
-    // Reckoned where it opens, the window shown: above the highest horizontal scroll bar, and
-    // short of the wide notes' vertical ones.
+    // Over the lower edge of the page, above the highest horizontal scroll bar and short of the
+    // wide notes' vertical ones: it lies over text alone, which the area it searches scrolls out
+    // from under it. Reckoned each time it opens, when the pages have their places.
     const auto place = [this] {
         const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         int bottom = kClientHeight;

@@ -226,8 +226,7 @@ void TForm1::saveOnSessionEnd() {
 }
 
 void TForm1::endOnInstallerRequest() {
-    if (!started_) return endOnRequest();
-    if (editorInFront()) writeBack();
+    if (started_ && editorInFront()) writeBack();
     endOnRequest();
 }
 
