@@ -71,4 +71,9 @@ void replaceFileContents(const std::filesystem::path& path, const std::function<
 // fewer page faults when a text of many megabytes is first written. Only a hint.
 void preferLargePages(void* data, std::size_t bytes);
 
+// Whether a message of the system's window loop is a double-click on a window's title bar. Only
+// Windows hands these to the program (and maximizes only windows with a maximize button);
+// elsewhere the window manager acts on its own.
+bool isTitleBarDoubleClick(const void* message);
+
 }  // namespace quillmark::platform

@@ -202,4 +202,6 @@ void preferLargePages(void* data, std::size_t bytes) {
 #endif
 }
 
+bool isTitleBarDoubleClick(const void*) { return false; }
+
 }  // namespace quillmark::platform

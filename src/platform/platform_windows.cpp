@@ -356,4 +356,9 @@ void replaceFileContents(const fs::path& path, const std::function<void(ByteSink
 // Large pages on Windows need a privilege that programs are not given; nothing to ask.
 void preferLargePages(void*, std::size_t) {}
 
+bool isTitleBarDoubleClick(const void* message) {
+    const auto* msg = static_cast<const MSG*>(message);
+    return msg->message == WM_NCLBUTTONDBLCLK && msg->wParam == HTCAPTION;
+}
+
 }  // namespace quillmark::platform

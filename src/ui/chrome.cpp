@@ -13,6 +13,7 @@
 
 #include "ui/find_bar.h"
 #include "ui/fprin.h"
+#include "ui/window_layout.h"
 
 namespace quillmark {
 
@@ -98,7 +99,7 @@ void TForm1::followPointer(std::optional<QPoint> at) {
         return at && button->isVisible() && button->rect().contains(button->mapFrom(this, *at));
     };
     const auto grown = [](const QToolButton* button) {
-        return button->size() == QSize(kMinimizeEntered.width, kMinimizeEntered.height);
+        return layout::designPlace(button).size() == QSize(kMinimizeEntered.width, kMinimizeEntered.height);
     };
     if (grown(minimizar) && !under(minimizar)) minimizarMouseLeave();
     if (grown(configuracoes) && !under(configuracoes)) configuracoesMouseLeave();
@@ -168,10 +169,11 @@ void TForm1::bringToFront() {
 }
 
 void TForm1::applyHover(QToolButton* button, const HoverState& state, QToolButton* other) {
-    button->setGeometry(state.left, state.top, state.width, state.height);
+    layout::place(button, {state.left, state.top, state.width, state.height});
     button->setIcon(picture(QString::fromLatin1(state.picture)));
-    button->setIconSize(QSize(state.pictureSize, state.pictureSize));
-    sair->move(state.exitLeft, sair->y());
+    layout::setIconSize(button, state.pictureSize);
+    const QRect exit = layout::designPlace(sair);
+    layout::place(sair, {state.exitLeft, exit.top(), exit.width(), exit.height()});
     other->setVisible(state.otherShown);
 }
 

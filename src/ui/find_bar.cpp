@@ -19,6 +19,7 @@
 #include <string>
 
 #include "textarea/TextArea.h"
+#include "ui/window_layout.h"
 
 namespace quillmark {
 namespace {
@@ -105,7 +106,6 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
     box_ = new QLineEdit(this);
     box_->setObjectName(QStringLiteral("texto_localizar"));
     box_->setAccessibleName(QStringLiteral("Texto a localizar"));
-    box_->setFixedWidth(260);
     box_->installEventFilter(this);
     caption_->setBuddy(box_);
     previous_ = textButton(this, "localizar_anterior", QStringLiteral("Anterior"),
@@ -114,10 +114,8 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
                        QStringLiteral("Próximo resultado (Enter ou F3)"));
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("contagem_localizar"));
-    count_->setMinimumWidth(120);
     note_ = new QLabel(this);
     note_->setObjectName(QStringLiteral("aviso_localizar"));
-    note_->setMinimumWidth(130);
     exact_ = new QCheckBox(QStringLiteral("Diferenciar maiúsculas e acentos"), this);
     exact_->setObjectName(QStringLiteral("localizar_exato"));
     exact_->setFocusPolicy(Qt::NoFocus);
@@ -126,8 +124,6 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
     close_->setAutoRaise(true);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 2, 4, 2);
-    row->setSpacing(6);
     for (QWidget* widget : std::initializer_list<QWidget*>{caption_, box_, previous_, next_, count_, note_})
         row->addWidget(widget);
     row->addStretch(1);
@@ -165,9 +161,27 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
         auto* area = qobject_cast<TextArea*>(now);
         if (isOpen() && !everywhere_ && area && area != area_ && area == target_()) follow(area);
     });
-    setGeometry(place_());
+    relayout();
     layout()->activate();  // laid out while hidden, as every other control is
     hide();
+}
+
+void FindBar::relayout() {
+    // Widths and spaces of the design, at the window's factor.
+    const auto at = [this](int design) { return layout::scaled(this, design); };
+    box_->setFixedWidth(at(260));
+    count_->setMinimumWidth(at(120));
+    note_->setMinimumWidth(at(130));
+    layout()->setContentsMargins(at(6), at(2), at(4), at(2));
+    layout()->setSpacing(at(6));
+    setGeometry(place_());
+    if (list_->isVisible()) placeList();
+}
+
+void FindBar::placeList() {
+    const QRect bar = geometry();
+    const int height = layout::scaled(this, kListHeight);
+    list_->setGeometry(bar.left(), bar.top() - height, bar.width(), height);
 }
 
 FindBar::~FindBar() { release(); }
@@ -422,8 +436,7 @@ void FindBar::openEverywhere(std::function<std::vector<Place>()> places, GoTo go
     goTo_ = std::move(goTo);
     everywhere_ = true;
     open();
-    const QRect bar = geometry();
-    list_->setGeometry(bar.left(), bar.top() - kListHeight, bar.width(), kListHeight);
+    placeList();
     list_->show();
     list_->raise();
     listEverywhere();

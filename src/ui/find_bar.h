@@ -51,6 +51,8 @@ public:
     // Ctrl+F: shows the bar on the area, the box holding the area's selection when it is a part
     // of one line, and puts the focus in the box.
     void open();
+    // The window was laid out at another factor: the bar and its list follow.
+    void relayout();
     // Enter and F3, Shift+Enter and Shift+F3: the match after the selection, or before it;
     // past the end the search goes round, and says so.
     void findNext();
@@ -79,6 +81,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeList();  // above the bar, as wide as it
     struct Checkpoint {
         std::size_t position;  // where the scan stood
         std::size_t matches;   // the matches before it

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TForm1: building the window. Every place and size is in pixels for the 1087 x 749 client area.
+// TForm1: building the window. Every place and size is in pixels for the 1087 x 749 client area of
+// the design; the window lays them out at its layout factor (window_layout.h).
 #include "ui/fprin.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include "ui/clock.h"
 #include "ui/dialogs.h"
 #include "ui/find_bar.h"
+#include "ui/window_layout.h"
 
 namespace quillmark {
 namespace {
@@ -49,7 +51,7 @@ template <typename W>
 W* make(QWidget* parent, const char* name, QRect place) {
     auto* widget = new W(parent);
     widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(place);
+    layout::place(widget, place);
     return widget;
 }
 
@@ -66,20 +68,13 @@ enum class ScrollBars { None, Vertical, Both };
 
 TextArea* makeArea(QWidget* parent, const char* name, QRect place, int fontPixels, ScrollBars bars) {
     auto* area = make<TextArea>(parent, name, place);
-    area->setFont(msSansSerif(fontPixels));
+    layout::setFont(area, msSansSerif(fontPixels));
     area->setVerticalScrollBarPolicy(bars == ScrollBars::None ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
     area->setHorizontalScrollBarPolicy(bars == ScrollBars::Both ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     return area;
 }
 
-// Lays a widget over the whole of its parent, `margin` pixels in from the edges of the parent's
-// contents (inside its frame, if it has one).
-void fill(QWidget* child, int margin = 0) {
-    auto* layout = new QVBoxLayout(child->parentWidget());
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(0);
-    layout->addWidget(child);
-}
+using layout::fill;
 
 QString picturePath(const QString& name) { return QStringLiteral(":/pictures/%1.svg").arg(name); }
 
@@ -89,7 +84,7 @@ QToolButton* makeButton(QWidget* parent, const char* name, QRect place, const QS
     button->setAutoRaise(true);
     button->setToolTip(hint);
     button->setIcon(QIcon(picturePath(picture)));
-    button->setIconSize(QSize(pictureSize, pictureSize));
+    layout::setIconSize(button, pictureSize);
     button->setFocusPolicy(Qt::NoFocus);  // flat picture buttons take no focus
     return button;
 }
@@ -120,8 +115,11 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
         readAhead_.push_back(std::make_unique<storage::ReadAhead>(std::filesystem::path(path), TextArea::kMaxFileBytes,
                                                                   TextArea::prepareLoaded));
     setObjectName(QStringLiteral("Form1"));
-    setFont(msSansSerif(11));
-    setFixedSize(kClientWidth, kClientHeight);
+    layout::setFont(this, msSansSerif(11));
+    // The frame can be dragged to any size down to the smallest factor's; the design is laid
+    // out at the factor that fits (resizeEvent).
+    resize(kClientWidth, kClientHeight);
+    setMinimumSize(layout::clientSizeAt(layout::kFloor));
     QIcon icon(QStringLiteral(":/icon/quillmark.svg"));
     icon.addFile(QStringLiteral(":/icon/quillmark-16.svg"), QSize(16, 16));  // drawn for its size
     setWindowIcon(icon);
@@ -158,18 +156,20 @@ void TForm1::createFindBar() {
     // from under it. Reckoned each time it opens, when the pages have their places.
     const auto place = [this] {
         const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        int bottom = kClientHeight;
+        int bottom = height();
         for (const TextArea* area : {Memo1, anotacao_max, historico})
             bottom = std::min(bottom, area->mapTo(this, QPoint(0, area->height() - area->frameWidth() - scrollBar)).y());
         const TextArea* wide = anotacao[4];
+        const int left = layout::scaleOf(this).origin.x();
         const int right = wide->mapTo(this, QPoint(wide->width() - wide->frameWidth() - scrollBar, 0)).x();
-        return QRect(0, bottom - FindBar::kHeight, right, FindBar::kHeight);
+        const int barHeight = layout::scaled(this, FindBar::kHeight);
+        return QRect(left, bottom - barHeight, right - left, barHeight);
     };
     localizar = new FindBar([this] { return findTarget(); }, place, this);
 }
 
 void TForm1::createPages() {
-    PageControl1 = make<QTabWidget>(this, "PageControl1", {0, 0, kClientWidth, 697});
+    PageControl1 = make<layout::PageControl>(this, "PageControl1", {0, 0, kClientWidth, 697});
     PageControl1->setDocumentMode(true);  // no frame: the pages keep the height the notes need
     PageControl1->tabBar()->setFocusPolicy(Qt::StrongFocus);  // a click on a tab takes the focus
     const char* const names[] = {"TabSheet1", "TabSheet2", "TabSheet3"};
@@ -200,13 +200,13 @@ void TForm1::createSettingsPanel() {
     QWidget* p = panel_configuracoes;
 
     auto* image = make<QLabel>(p, "Image1", {7, 8, 65, 70});
-    image->setPixmap(QIcon(picturePath("prancheta")).pixmap(64, 64));
+    layout::setPicture(image, picturePath("prancheta"), {64, 64});
     auto* title = make<QLabel>(p, "Label1", {105, 8, 200, 24});
     title->setText(QStringLiteral("Quillmark"));
-    title->setFont(msSansSerif(19, true));
+    layout::setFont(title, msSansSerif(19, true));
     auto* pathLabel = make<QLabel>(p, "Label2", {7, 88, 340, 14});
     pathLabel->setText(QStringLiteral("Caminho para salvar o arquivo do conversor:"));
-    pathLabel->setFont(msSansSerif(11, true));
+    layout::setFont(pathLabel, msSansSerif(11, true));
 
     caminho_salvar = makeArea(p, "caminho_salvar", {7, 103, 331, 21}, 11, ScrollBars::None);
     caminho_salvar->setWrapping(true);
@@ -218,7 +218,7 @@ void TForm1::createSettingsPanel() {
 
     auto* dividerLabel = make<QLabel>(p, "Label6", {8, 134, 340, 14});
     dividerLabel->setText(QStringLiteral("Separador de texto:"));
-    dividerLabel->setFont(msSansSerif(11, true));
+    layout::setFont(dividerLabel, msSansSerif(11, true));
     texto_divisor = makeArea(p, "texto_divisor", {7, 148, 352, 21}, 11, ScrollBars::None);
     texto_divisor->setWrapping(true);
     texto_divisor->setTypingLimit(80);  // a divider loaded from its file may be longer
@@ -242,7 +242,7 @@ void TForm1::createSettingsPanel() {
     // A check box does not wrap its text; the break stands where the box's width needs it, in a
     // size that lets the first line fit the box.
     restaurar->setText(QStringLiteral("Ao trocar de aba, restaurar\nanotação maximizada"));
-    restaurar->setFont(msSansSerif(10));
+    layout::setFont(restaurar, msSansSerif(10));
 
     ok_conf = makeButton(p, "ok_conf", {167, 292, 39, 40}, QStringLiteral("Gravar as configurações e fechar"),
                          "ok", 40);
@@ -262,7 +262,7 @@ void TForm1::createPictureStore() {
     int x = 0;
     const auto store = [&](const QString& name, const QString& picture, int size) {
         auto* label = make<QLabel>(P_aux, name.toLatin1().constData(), {x, 0, size, size});
-        label->setPixmap(QIcon(picturePath(picture)).pixmap(size, size));
+        layout::setPicture(label, picturePath(picture), {size, size});
         label->setProperty("picture", picturePath(picture));
         x += size;
     };
@@ -294,7 +294,7 @@ void TForm1::createNotesPage() {
     painel_max->setLineWidth(1);
     painel_max->hide();
     anotacao_max = makeArea(painel_max, "anotacao_max", {3, 3, 1073, 663}, 19, ScrollBars::Both);
-    fill(anotacao_max, 3 - painel_max->frameWidth());  // 3 pixels from every edge, the frame's included
+    fill(anotacao_max, 3);
 
     const auto notification = [&](const char* panelName, const char* pictureName, const QString& picture,
                                   QRect picturePlace) {
@@ -303,7 +303,7 @@ void TForm1::createNotesPage() {
         panel->setLineWidth(1);
         panel->hide();
         auto* label = make<QLabel>(panel, pictureName, picturePlace);
-        label->setPixmap(QIcon(picturePath(picture)).pixmap(256, 64));
+        layout::setPicture(label, picturePath(picture), {256, 64});
         return std::pair{panel, label};
     };
     std::tie(panel_hist, Image2) = notification("panel_hist", "Image2", "salvo_historico", {1, 1, 256, 64});
@@ -319,7 +319,7 @@ void TForm1::createHistoryPage() {
     historico->setReadOnly(true);
     alerta_hist = make<QLabel>(TabSheet3, "alerta_hist", {909, 2, 152, 25});
     alerta_hist->setText(QStringLiteral("Histórico desbloqueado"));
-    alerta_hist->setFont(msSansSerif(11, true));
+    layout::setFont(alerta_hist, msSansSerif(11, true));
     alerta_hist->setStyleSheet(QStringLiteral("color: red"));
     alerta_hist->hide();
 }

@@ -26,6 +26,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QScreen;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
@@ -51,6 +52,10 @@ struct Collaborators {
     bool ownsFolder = true;
     // How soon the recovery journals write and sync what was typed.
     storage::journal::JournalSet::Timing journalTiming{};
+    // The part of a screen a window may cover: without its taskbar, docks and panels.
+    std::function<QRect(const QScreen*)> workArea = &Collaborators::systemWorkArea;
+
+    static QRect systemWorkArea(const QScreen* screen);
 
     static Collaborators system();
 };
@@ -85,6 +90,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     // Builders, one per area of the window.
@@ -162,6 +170,17 @@ private:
     // The program ends: the journals are written and the thread stopped; on an ordinary close the
     // history's goes, since that close never writes the history.
     void endJournals(bool keepHistory);
+
+    // The window's size (window_size.cpp): fitted to the free area of its screen at start and
+    // whenever it no longer fits there; the design laid out at the factor its client area allows.
+    void fitToScreen();
+    void fitIfOutside();
+    void followScreen(QScreen* screen);
+    QRect workArea() const;
+    // The frame the system puts round the client area; a likely one until it is known.
+    QMargins frame() const;
+    bool framePending_ = true;  // the start's fit was made before the real frame was known
+    std::vector<QMetaObject::Connection> screenWatch_;
 
     // Pages and the maximized editor.
     void connectPages();

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <filesystem>
@@ -64,7 +65,12 @@ bool folderInTheWay(std::string_view path) {
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (started_ || area_ativa != nullptr) return;
-    if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+    fitToScreen();
+    followScreen(screen());
+    connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* now) {
+        followScreen(now);
+        guarded([this] { fitIfOutside(); });
+    });
     guarded([this] { TabSheet2Show(); });  // the notes page is in front at start
     PageControl1->tabBar()->setFocus();
     // Once the window is up, from the event loop; not on its activation, which without a window

@@ -8,6 +8,7 @@
 #include "textarea/TextArea.h"
 #include "ui/board.h"
 #include "ui/fprin.h"
+#include "ui/window_layout.h"
 
 namespace quillmark {
 namespace {
@@ -15,7 +16,8 @@ namespace {
 using namespace board;
 
 void place(TextArea* note, int left, int width, bool scrollBar) {
-    note->setGeometry(left, note->y(), width, note->height());
+    const QRect design = layout::designPlace(note);
+    layout::place(note, QRect(left, design.top(), width, design.height()));
     note->setVerticalScrollBarPolicy(scrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 

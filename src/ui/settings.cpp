@@ -9,6 +9,7 @@
 #include "textarea/TextArea.h"
 #include "ui/dialogs.h"
 #include "ui/fprin.h"
+#include "ui/window_layout.h"
 
 namespace quillmark {
 namespace {
@@ -55,10 +56,10 @@ void TForm1::ok_confClick() {
     // has no other way out, and the toolbar holds Sair.
     const ErrorReport report = saveAreas(files);
     if (contador->isChecked()) {
-        Memo1->setFont(memoFont(QStringLiteral("Courier New"), 10));
+        layout::setFont(Memo1, memoFont(QStringLiteral("Courier New"), 10));
         painel_coordenadas->show();
     } else {
-        Memo1->setFont(memoFont(QStringLiteral("MS Sans Serif"), 11));
+        layout::setFont(Memo1, memoFont(QStringLiteral("MS Sans Serif"), 11));
         painel_coordenadas->hide();
     }
     panel_configuracoes->hide();

@@ -166,7 +166,7 @@ private slots:
     // Another program may be writing it: only the folder's owner takes it for left over.
     void startThatDoesNotOwnTheFolderLeavesTemporaryFilesAlone() {
         WindowUnderTest window;
-        Collaborators collaborators{window.dialogs, window.clock, [] { return platform::RegionalSettings{}; }};
+        Collaborators collaborators = window.collaborators();
         collaborators.ownsFolder = false;
         window.form = std::make_unique<TForm1>(collaborators);
         QVERIFY(window.start());

@@ -150,13 +150,21 @@ struct WindowUnderTest {
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     platform::RegionalSettings regional;
+    // The free area of the screen, where the window opens at the design's size unless a test says
+    // otherwise (the offscreen screen is smaller).
+    QRect workArea = kRoomyScreen;
     std::unique_ptr<TForm1> form;
 
-    // Creates the window without showing it: the start-up routine has not run yet.
-    void create() {
-        Collaborators collaborators{dialogs, clock, [this] { return regional; }};
-        form = std::make_unique<TForm1>(collaborators);
+    static constexpr QRect kRoomyScreen{0, 0, 1920, 1040};
+
+    // What the window is made with: these scripted dialogs, clock, regional settings and screen.
+    Collaborators collaborators() {
+        Collaborators made{dialogs, clock, [this] { return regional; }};
+        made.workArea = [this](const QScreen*) { return workArea; };
+        return made;
     }
+    // Creates the window without showing it: the start-up routine has not run yet.
+    void create() { form = std::make_unique<TForm1>(collaborators()); }
     // Creates (unless created) and shows the window; returns once the start-up routine has run.
     bool start() {
         if (!form) create();

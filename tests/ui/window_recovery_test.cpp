@@ -86,9 +86,10 @@ class WindowRecoveryTest : public QObject {
     // A run of the program in the folder, with its journals written and synced as `timing` says.
     bool start(journal::JournalSet::Timing timing = {}, bool ownsFolder = true) {
         w = std::make_unique<DrivenWindow>();
-        const platform::RegionalSettings regional = w->regional;
-        w->form = std::make_unique<TForm1>(
-            Collaborators{w->dialogs, w->clock, [regional] { return regional; }, ownsFolder, timing});
+        Collaborators collaborators = w->collaborators();
+        collaborators.ownsFolder = ownsFolder;
+        collaborators.journalTiming = timing;
+        w->form = std::make_unique<TForm1>(collaborators);
         return w->startActive();
     }
     // The program ends without its close, as a kill does; what was queued has been written, as
