@@ -180,6 +180,7 @@ private:
     // The frame the system puts round the client area; a likely one until it is known.
     QMargins frame() const;
     bool framePending_ = true;  // the start's fit was made before the real frame was known
+    QSize fittedSize_;          // the size the last fit gave
     std::vector<QMetaObject::Connection> screenWatch_;
 
     // Pages and the maximized editor.

@@ -39,6 +39,7 @@ QMargins TForm1::frame() const {
 void TForm1::fitToScreen() {
     if (isMaximized() || isFullScreen()) return;  // the system keeps it on its screen
     const layout::Placement placement = layout::placeIn(workArea(), frame());
+    fittedSize_ = placement.client.size();
     setGeometry(placement.client);
 }
 
@@ -71,7 +72,7 @@ void TForm1::moveEvent(QMoveEvent* event) {
     // round it, a window that sticks out of the free area after all is fitted again.
     if (!framePending_ || !windowHandle() || windowHandle()->frameMargins().isNull()) return;
     framePending_ = false;
-    fitIfOutside();
+    if (size() == fittedSize_) fitIfOutside();  // unless the user has already sized it
 }
 
 bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
