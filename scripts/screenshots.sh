@@ -249,3 +249,64 @@ for scale in 1.25 1.5 1.75 2; do
   shot "escala-$(awk -v s="$scale" 'BEGIN { print s * 100 }').png"
   stop
 done
+
+# --- The window on a laptop's screen ------------------------------------------------------------
+# 1366 x 768 with a taskbar along the bottom: the window fitted above it, then dragged wider and
+# lower, the design centred in it. On Linux IceWM is the window manager with its taskbar; on
+# Windows, Wine's own desktop with its taskbar, also at 1920 x 1080 at 150 % (144 dots per inch).
+laptop_screen() {  # laptop_screen <width>x<height>: a new X server of that size
+  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do grep -q . "$work/display" && break; sleep 0.1; done
+  DISPLAY=":$(head -n1 "$work/display")"
+}
+wait_for_window() {
+  window=""
+  for _ in $(seq 300); do
+    window="$(xdotool search --onlyvisible --name '^Quillmark   -   ' 2>/dev/null | head -n1 || true)"
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "Quillmark did not start:" >&2; cat "$work/program.log" >&2; exit 1; }
+  sleep 1.5  # the window manager's frame and the first paint
+}
+screen_shot() {  # screen_shot <name>: the whole screen, taskbar included
+  xdotool mousemove --sync 0 0
+  sleep 0.8
+  import -window root "$docs/$1"
+  echo "${docs#"$root"/}/$1"
+}
+rm -rf "$folder" && cp -a "$work/filled" "$folder"
+if [ -n "$windows" ]; then
+  for screen in 1366x768:96:tela-1366.png 1920x1080:144:tela-1920-150.png; do
+    IFS=: read -r size dpi name <<<"$screen"
+    laptop_screen "$size"
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    (cd "$folder" && exec env LC_ALL=pt_BR.UTF-8 wine explorer "/desktop=Quillmark,$size" "$program" \
+       >>"$work/program.log" 2>&1) &
+    program_pid=$!
+    wait_for_window
+    screen_shot "$name"
+    WINEPREFIX="$work/wineprefix" wineserver -k 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+    program_pid=""
+  done
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+else
+  laptop_screen 1366x768
+  mkdir -p "$work/home"
+  HOME="$work/home" icewm >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  (cd "$folder" && exec env -u LC_ALL LANG=C.UTF-8 LC_TIME=pt_BR.UTF-8 QT_QPA_PLATFORM=xcb \
+     XDG_RUNTIME_DIR="$work/runtime" "$program" >>"$work/program.log" 2>&1) &
+  program_pid=$!
+  wait_for_window
+  screen_shot tela-1366.png
+  xdotool windowsize --sync "$window" 1330 600
+  sleep 1
+  screen_shot redimensionada.png
+  stop
+  kill "$wm_pid" 2>/dev/null || true
+fi

@@ -105,8 +105,10 @@ private:
     QSize scaledHint(int index, QSize natural) const {
         const double f = scaleOf(this).factor;
         if (f == 1 || index >= int(design_.size())) return natural;
+        // A caption's letters need not shrink as much as its tab: the tab is never too narrow for
+        // them, whatever the style pads them with.
         const QSize design = design_[std::size_t(index)];
-        return {at(f, design.width()), at(f, design.height())};
+        return {std::max(at(f, design.width()), natural.width()), at(f, design.height())};
     }
 
     std::vector<QSize> design_;

@@ -66,8 +66,9 @@ void setPicture(QLabel* label, const QString& path, QSize design);
 // the parent's frame included; an inset never shrinks below a pixel.
 void fill(QWidget* child, int inset = 0);
 
-// A page control whose tabs keep the design's proportions: a style sizes a tab by its caption
-// plus fixed padding, which would not follow the factor.
+// A page control whose tabs keep the design's height at the factor: a style sizes a tab by its
+// caption plus fixed padding, which would not follow it. A tab is as wide as the design's times
+// the factor, or as its caption needs where that is wider.
 class PageControl : public QTabWidget {
 public:
     explicit PageControl(QWidget* parent);

@@ -5,6 +5,8 @@
 // that changed, it lays the design out again. ctest runs it once per scale factor
 // (QT_SCALE_FACTOR); each run takes the screens of its factor.
 #include <QScreen>
+#include <QStyle>
+#include <QTabBar>
 
 #include <map>
 
@@ -23,16 +25,30 @@ constexpr int kTaskbar = 40;  // logical pixels, as Windows scales it
 using Places = std::map<QString, QRect>;
 
 // The controls whose place the design gives: every one the window names and shows, and the
-// page tabs; not the parts of the text areas (their scroll bars are the system's size).
+// page tabs' left edge and height (a tab may be wider, for its caption); not the parts of the
+// text areas (their scroll bars are the system's size).
 Places placesIn(const QWidget* form) {
     Places places;
     for (const QWidget* widget : form->findChildren<QWidget*>()) {
         const QString name = widget->objectName();
-        if (!widget->isVisible() || name.isEmpty()) continue;
-        if (name.startsWith(QLatin1String("qt_")) && name != QLatin1String("qt_tabwidget_tabbar")) continue;
+        if (!widget->isVisible() || name.isEmpty() || name.startsWith(QLatin1String("qt_"))) continue;
         places[name] = QRect(widget->mapTo(form, QPoint()), widget->size());
     }
+    const auto* tabs = form->findChild<QTabBar*>();
+    places[QStringLiteral("the page tabs")] = QRect(tabs->mapTo(form, QPoint()), QSize(1, tabs->height()));
     return places;
+}
+
+// The captions that do not fit their tab with the room the style keeps round them, and so are
+// cut short.
+QStringList cutCaptions(const QWidget* form) {
+    QStringList cut;
+    const auto* tabs = form->findChild<QTabBar*>();
+    const int padding = tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)) + padding > tabs->tabRect(i).width())
+            cut << tabs->tabText(i);
+    return cut;
 }
 
 // What a control shows of itself: its place cut by each of its parents'.
@@ -124,6 +140,7 @@ class WindowScreensTest : public QObject {
                 QVERIFY2(shown.isEmpty() || w.form->rect().contains(shown),
                          qPrintable(widget->objectName() + " runs past the window, " + steps()[i].name));
             }
+            QCOMPARE(cutCaptions(w.form.get()), QStringList());
             const frames::Seen seen = frames::framesSeen(w.form.get());
             QVERIFY2(seen.missing.isEmpty(), qPrintable(steps()[i].name + QStringLiteral(": ") + seen.missing.join(", ")));
         }
