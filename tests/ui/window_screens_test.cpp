@@ -107,10 +107,10 @@ class WindowScreensTest : public QObject {
                 continue;
             }
             const QRect is = found->second;
-            const auto near = [](double expected, int actual) { return std::abs(expected - actual) <= 1.0; };
-            if (!near(origin.x() + at.left() * factor, is.left()) || !near(origin.y() + at.top() * factor, is.top()) ||
-                !near(origin.x() + (at.left() + at.width()) * factor, is.left() + is.width()) ||
-                !near(origin.y() + (at.top() + at.height()) * factor, is.top() + is.height()))
+            const auto within = [](double expected, int actual) { return std::abs(expected - actual) <= 1.0; };
+            if (!within(origin.x() + at.left() * factor, is.left()) || !within(origin.y() + at.top() * factor, is.top()) ||
+                !within(origin.x() + (at.left() + at.width()) * factor, is.left() + is.width()) ||
+                !within(origin.y() + (at.top() + at.height()) * factor, is.top() + is.height()))
                 off << QStringLiteral("%1 at %2,%3 %4x%5").arg(name).arg(is.x()).arg(is.y()).arg(is.width()).arg(is.height());
         }
         return off;
