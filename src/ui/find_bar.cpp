@@ -162,7 +162,6 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
         if (isOpen() && !everywhere_ && area && area != area_ && area == target_()) follow(area);
     });
     relayout();
-    layout()->activate();  // laid out while hidden, as every other control is
     hide();
 }
 
@@ -175,6 +174,7 @@ void FindBar::relayout() {
     layout()->setContentsMargins(at(6), at(2), at(4), at(2));
     layout()->setSpacing(at(6));
     setGeometry(place_());
+    layout()->activate();  // laid out while hidden, as every other control is
     if (list_->isVisible()) placeList();
 }
 

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include "ui/window_layout.h"
+
 namespace quillmark {
 
 FrameStyle::FrameStyle(const QString& platformStyle) : QProxyStyle(platformStyle) {}
@@ -36,6 +38,20 @@ void FrameStyle::drawControl(ControlElement element, const QStyleOption* option,
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter->drawImage(option->rect, frame);
     painter->restore();
+}
+
+int FrameStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+    const int natural = QProxyStyle::pixelMetric(metric, option, widget);
+    switch (metric) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+        case PM_CheckBoxLabelSpacing:
+        case PM_RadioButtonLabelSpacing:
+            return widget ? std::max(1, int(std::lround(natural * layout::scaleOf(widget).factor))) : natural;
+        default: return natural;
+    }
 }
 
 }  // namespace quillmark

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// FrameStyle: the platform's style, with frames that keep every line at fractional scale factors.
+// FrameStyle: the platform's style, with frames that keep every line at fractional scale factors
+// and indicators that follow the window's layout factor.
 #pragma once
 
 #include <QProxyStyle>
@@ -16,6 +17,10 @@ public:
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    // The boxes of check boxes and radio buttons, and the room beside them, follow the window's
+    // layout factor, as their captions do.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
 };
 
 }  // namespace quillmark

@@ -48,9 +48,10 @@ QRect placeAt(const QWidget* widget, QRect design, const Scale& scale) {
     return placed;
 }
 
+// Letters are rounded down to whole pixels, so that a caption never outgrows its control.
 QFont fontAt(QFont design, double factor) {
     if (design.pixelSize() > 0)
-        design.setPixelSize(atLeastOne(factor, design.pixelSize()));
+        design.setPixelSize(std::max(1, int(std::floor(design.pixelSize() * factor + 1e-9))));
     else
         design.setPointSizeF(design.pointSizeF() * factor);
     return design;

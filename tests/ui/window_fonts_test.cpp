@@ -88,12 +88,22 @@ private slots:
         QVERIFY2(blank.isEmpty(), qPrintable("drawn without ink: " + blank));
     }
 
-    // Every caption fits its control in the face the system gives: none is cut short.
+    void everyCaptionFits_data() {
+        QTest::addColumn<QSize>("client");  // the window dragged to that size; empty: as it opens
+        QTest::newRow("at the design's size") << QSize();
+        QTest::newRow("as small as it gets") << QSize(652, 449);
+        QTest::newRow("an 800 x 600 screen's") << QSize(733, 505);
+        QTest::newRow("larger") << QSize(1500, 1000);
+    }
+    // Every caption fits its control in the face the system gives, at every size of the window:
+    // none is cut short.
     void everyCaptionFits() {
+        QFETCH(QSize, client);
         ScratchFolder folder;
         QDir().mkpath(QStringLiteral("data/conf"));
         WindowUnderTest window;
         QVERIFY(window.start());
+        if (client.isValid()) window.form->resize(client);
         // Windows draws the window in Microsoft Sans Serif, whose widths are those of MS Sans
         // Serif; a stand-in of other widths (Wine's Tahoma) says nothing of what a user sees.
         const QString face = QFontInfo(window.form->font()).family();

@@ -26,14 +26,18 @@ using Places = std::map<QString, QRect>;
 
 // The controls whose place the design gives: every one the window names and shows, and the
 // page tabs' left edge and height (a tab may be wider, for its caption); not the parts of the
-// text areas (their scroll bars are the system's size).
+// text areas (their scroll bars are the system's size), nor the find bar, which keeps clear of
+// them, and its parts (laid out in a row by their captions).
 Places placesIn(const QWidget* form) {
     Places places;
+    const QWidget* findBar = form->findChild<QWidget*>(QStringLiteral("localizar"));
     for (const QWidget* widget : form->findChildren<QWidget*>()) {
         const QString name = widget->objectName();
         if (!widget->isVisible() || name.isEmpty() || name.startsWith(QLatin1String("qt_"))) continue;
+        if (widget == findBar || widget->parentWidget() == findBar) continue;
         places[name] = QRect(widget->mapTo(form, QPoint()), widget->size());
     }
+
     const auto* tabs = form->findChild<QTabBar*>();
     places[QStringLiteral("the page tabs")] = QRect(tabs->mapTo(form, QPoint()), QSize(1, tabs->height()));
     return places;
@@ -73,6 +77,11 @@ const std::vector<Step>& steps() {
              w.clickArea(w.note(6));
          }},
         {"the editor open on note 3", [](DrivenWindow& w) { w.doubleClickArea(w.note(3)); }},
+        {"the find bar on the editor",
+         [](DrivenWindow& w) {
+             QTest::keyClick(w.area(QStringLiteral("anotacao_max")), Qt::Key_F, Qt::ControlModifier);
+             QTest::keyClicks(QApplication::focusWidget(), "x");
+         }},
         {"the history page", [](DrivenWindow& w) { w.clickTab(2); }},
         {"the settings panel", [](DrivenWindow& w) { w.click(QStringLiteral("configuracoes")); }},
     };
@@ -141,6 +150,10 @@ class WindowScreensTest : public QObject {
                          qPrintable(widget->objectName() + " runs past the window, " + steps()[i].name));
             }
             QCOMPARE(cutCaptions(w.form.get()), QStringList());
+            if (const auto* bar = w.find(QStringLiteral("localizar")); bar->isVisible()) {
+                QVERIFY(std::abs(bar->height() - 30 * factor) <= 1);
+                QVERIFY(std::abs(bar->x() - origin.x()) <= 1);
+            }
             const frames::Seen seen = frames::framesSeen(w.form.get());
             QVERIFY2(seen.missing.isEmpty(), qPrintable(steps()[i].name + QStringLiteral(": ") + seen.missing.join(", ")));
         }
