@@ -253,7 +253,8 @@ done
 # --- The window on a laptop's screen ------------------------------------------------------------
 # 1366 x 768 with a taskbar along the bottom: the window fitted above it, then dragged wider and
 # lower, the design centred in it. On Linux IceWM is the window manager with its taskbar; on
-# Windows, Wine's own desktop with its taskbar, also at 1920 x 1080 at 150 % (144 dots per inch).
+# Windows, Wine's own desktop with its taskbar (a desktop named "shell" has one), also at
+# 1920 x 1080 at 150 % (144 dots per inch).
 laptop_screen() {  # laptop_screen <width>x<height>: a new X server of that size
   kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true
   : >"$work/display"
@@ -284,7 +285,7 @@ if [ -n "$windows" ]; then
     IFS=: read -r size dpi name <<<"$screen"
     laptop_screen "$size"
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-    (cd "$folder" && exec env LC_ALL=pt_BR.UTF-8 wine explorer "/desktop=Quillmark,$size" "$program" \
+    (cd "$folder" && exec env LC_ALL=pt_BR.UTF-8 wine explorer "/desktop=shell,$size" "$program" \
        >>"$work/program.log" 2>&1) &
     program_pid=$!
     wait_for_window
