@@ -83,6 +83,16 @@ const std::vector<Step>& steps() {
              QTest::keyClicks(QApplication::focusWidget(), "x");
          }},
         {"the history page", [](DrivenWindow& w) { w.clickTab(2); }},
+        {"the minimize button under the pointer",
+         [](DrivenWindow& w) {
+             QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+             QCoreApplication::sendEvent(w.find(QStringLiteral("minimizar")), &enter);
+         }},
+        {"the pointer gone from it",
+         [](DrivenWindow& w) {
+             QEvent leave(QEvent::Leave);
+             QCoreApplication::sendEvent(w.find(QStringLiteral("minimizar")), &leave);
+         }},
         {"the settings panel", [](DrivenWindow& w) { w.click(QStringLiteral("configuracoes")); }},
     };
     return all;
