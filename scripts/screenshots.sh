@@ -150,6 +150,15 @@ if [ -n "$windows" ]; then
   cp -a "$root/build/windows/wineprefix" "$work/wineprefix"
   export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all LOCPATH="$root/build/windows/locale"
 fi
+wait_for_window() {  # sets window to the main window, once it shows
+  window=""
+  for _ in $(seq 300); do
+    window="$(xdotool search --onlyvisible --name '^Quillmark   -   ' 2>/dev/null | head -n1 || true)"
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "Quillmark did not start:" >&2; cat "$work/program.log" >&2; exit 1; }
+}
 start() {  # start [scale factor]
   scale="${1:-1}"
   if [ -n "$windows" ]; then
@@ -159,13 +168,7 @@ start() {  # start [scale factor]
        QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work/runtime" "$program" >>"$work/program.log" 2>&1) &
   fi
   program_pid=$!
-  window=""
-  for _ in $(seq 300); do
-    window="$(xdotool search --onlyvisible --name '^Quillmark   -   ' 2>/dev/null | head -n1 || true)"
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "Quillmark did not start:" >&2; cat "$work/program.log" >&2; exit 1; }
+  wait_for_window
   # shellcheck disable=SC2034  # set by the eval, as are X and Y
   local WINDOW WIDTH HEIGHT SCREEN
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -263,19 +266,9 @@ laptop_screen() {  # laptop_screen <width>x<height>: a new X server of that size
   for _ in $(seq 100); do grep -q . "$work/display" && break; sleep 0.1; done
   DISPLAY=":$(head -n1 "$work/display")"
 }
-wait_for_window() {
-  window=""
-  for _ in $(seq 300); do
-    window="$(xdotool search --onlyvisible --name '^Quillmark   -   ' 2>/dev/null | head -n1 || true)"
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "Quillmark did not start:" >&2; cat "$work/program.log" >&2; exit 1; }
-  sleep 1.5  # the window manager's frame and the first paint
-}
 screen_shot() {  # screen_shot <name>: the whole screen, taskbar included
   xdotool mousemove --sync 0 0
-  sleep 0.8
+  sleep 2  # the window manager's frame and the first paint
   import -window root "$docs/$1"
   echo "${docs#"$root"/}/$1"
 }

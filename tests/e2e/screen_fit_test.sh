@@ -14,12 +14,7 @@ prepare_test xprop icewm
 wm_pid=""
 extra_cleanup='[ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null'
 
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_until 20 "Xvfb to start" grep -q . "$work/display"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_xvfb 1366x768
 mkdir -p "$work/home"
 HOME="$work/home" icewm >"$work/wm.log" 2>&1 &
 wm_pid=$!

@@ -84,17 +84,22 @@ windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; 
 
 # --- The X server ---------------------------------------------------------------------------
 
-# start_x [stub options...]: Xvfb on a free display (with the keyboard layout named by
-# `x_layout`, if set, as setxkbmap takes it), then the desktop stand-in.
-start_x() {
+# start_xvfb [width x height]: Xvfb on a free display, 1280 x 1024 unless told, as DISPLAY.
+start_xvfb() {
   : >"$work/display"
-  : >"$work/stub.log"
   # -displayfd picks a free display number, so parallel runs do not collide.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_until 20 "Xvfb to start" grep -q . "$work/display"
   DISPLAY=":$(head -n1 "$work/display")"
   export DISPLAY
+}
+
+# start_x [stub options...]: Xvfb on a free display (with the keyboard layout named by
+# `x_layout`, if set, as setxkbmap takes it), then the desktop stand-in.
+start_x() {
+  : >"$work/stub.log"
+  start_xvfb
   # shellcheck disable=SC2086  # a layout and its options
   [ -z "${x_layout:-}" ] || setxkbmap $x_layout || fail "setxkbmap $x_layout failed"
   "$stub" "$@" >"$work/stub.log" 2>&1 &
