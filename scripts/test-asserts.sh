@@ -9,7 +9,7 @@ cd "$root"
 bash "$root/scripts/deps.sh" test
 cmake --preset asserts >/dev/null
 targets=(core_tests textarea_tests textarea_random_tests dialogs_tests)
-for t in start editing notes history pad recovery accessibility find scale fonts; do targets+=("window_${t}_tests"); done
+for t in start editing notes history pad recovery accessibility find scale screens fonts; do targets+=("window_${t}_tests"); done
 cmake --build --preset asserts --target "${targets[@]}"
 "$root/build/asserts/tests/core_tests"
 ctest --preset asserts -j 2

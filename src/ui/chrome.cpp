@@ -118,8 +118,12 @@ void TForm1::createShortcuts() {
         {QKeySequence(Qt::CTRL | Qt::Key_T), topico},
         {QKeySequence(Qt::CTRL | Qt::Key_H), salvar_historico},
     };
-    for (const auto& [key, button] : keys) {
-        auto* shortcut = new QShortcut(key, this);
+    // No structured bindings in the captures below: a lambda nested in one that captured a
+    // binding's copy by name can reach the loop's binding instead, long gone when a key is
+    // pressed (and clang 14 takes no binding in a capture at all).
+    for (const auto& entry : keys) {
+        QToolButton* const button = entry.second;
+        auto* shortcut = new QShortcut(entry.first, this);
         connect(shortcut, &QShortcut::activated, button, [button] {
             if (button->isVisible() && button->isEnabled()) button->click();
         });
@@ -130,10 +134,11 @@ void TForm1::createShortcuts() {
         {QKeySequence(Qt::Key_F3), &FindBar::findNext},
         {QKeySequence(Qt::SHIFT | Qt::Key_F3), &FindBar::findPrevious},
     };
-    for (const auto& [key, command] : finding) {
-        auto* shortcut = new QShortcut(key, this);
-        connect(shortcut, &QShortcut::activated, localizar, [this, command = command] {
-            guarded([&] { (localizar->*command)(); });
+    for (const auto& entry : finding) {
+        void (FindBar::*const command)() = entry.second;
+        auto* shortcut = new QShortcut(entry.first, this);
+        connect(shortcut, &QShortcut::activated, localizar, [this, command] {
+            guarded([this, command] { (localizar->*command)(); });
         });
     }
     auto* everywhere = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
