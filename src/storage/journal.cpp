@@ -17,8 +17,6 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "journals are little-endian, as every target is");
 
-constexpr std::uint64_t kMul1 = 0x9E3779B97F4A7C15ull;
-constexpr std::uint64_t kMul2 = 0xC2B2AE3D27D4EB4Full;
 constexpr std::uint64_t kTextSeed = 0x7465787400000001ull;
 constexpr std::uint64_t kHeaderSeed = 0x6865616400000001ull;
 constexpr std::uint64_t kRecordSeed = 0x7265636f00000001ull;
@@ -38,47 +36,6 @@ constexpr std::uint64_t kCheckpointSlack = 64 * 1024;
 constexpr std::size_t kSelfContained = 256 * 1024;
 // How long a journal that failed to be written waits before it is tried again.
 constexpr std::chrono::seconds kRetry{1};
-
-// Hashes bytes handed over in pieces; the total size is known before the first one.
-class Hasher {
-public:
-    Hasher(std::uint64_t seed, std::uint64_t size) : h_(seed ^ (size * kMul1)) {}
-    void add(const void* data, std::size_t size) {
-        auto p = static_cast<const unsigned char*>(data);
-        while (size > 0 && filled_ != 0) {
-            word_ |= std::uint64_t(*p++) << (8 * filled_);
-            --size;
-            if (++filled_ == 8) step();
-        }
-        for (; size >= 8; p += 8, size -= 8) {
-            std::memcpy(&word_, p, 8);
-            step();
-        }
-        for (; size > 0; --size) word_ |= std::uint64_t(*p++) << (8 * filled_++);
-    }
-    std::uint64_t finish() {
-        if (filled_ != 0) step();
-        std::uint64_t h = h_;
-        h ^= h >> 33;
-        h *= kMul2;
-        h ^= h >> 29;
-        h *= kMul1;
-        h ^= h >> 32;
-        return h;
-    }
-
-private:
-    // Each step is one-to-one in the word for a given state, and in the state for a given
-    // word: two inputs that differ in one word never hash alike.
-    void step() {
-        h_ = std::rotl((h_ ^ word_) * kMul1, 31) * kMul2;
-        word_ = 0;
-        filled_ = 0;
-    }
-    std::uint64_t h_;
-    std::uint64_t word_ = 0;
-    unsigned filled_ = 0;
-};
 
 void put64(std::string& out, std::uint64_t value) {
     char bytes[8];
@@ -239,6 +196,8 @@ std::uint64_t hashBytes(const void* data, std::size_t size, std::uint64_t seed) 
 
 Identity identify(std::u16string_view text) { return {text.size(), hashBytes(text.data(), text.size() * 2, kTextSeed)}; }
 
+Identifier::Identifier(std::uint64_t length) : length_(length), hasher_(kTextSeed, length * 2) {}
+
 std::string header(const Identity& base) {
     std::string out(kMagic, sizeof kMagic);
     put64(out, kVersion);
@@ -325,6 +284,7 @@ struct JournalSet::Entry {
     bool started = false;
     bool fileMayExist = true;   // a journal may be on disk, from before or from this run
     Identity base;
+    bool rewritten = false;     // the area's text is the base's only with its breaks rewritten
     std::uint64_t nextNumber = 1;
     std::uint64_t bytes = 0;    // the journal's size once everything queued is written
     std::uint64_t wholeBytes = 0;  // of which the header and the last whole text
@@ -386,8 +346,15 @@ void JournalSet::restart(int journal, const Identity& base) {
         entry.bytes = 0;
         entry.wholeBytes = 0;
         entry.length = base.length;
+        entry.rewritten = false;
     }
     wake_.notify_all();  // the thread may be waiting for nothing in particular
+}
+
+void JournalSet::restartRewritten(int journal, const Identity& base) {
+    restart(journal, base);
+    std::lock_guard lock(mutex_);
+    entries_.at(std::size_t(journal))->rewritten = true;
 }
 
 void JournalSet::restart(int journal, const Identity& base, std::u16string_view text) {
@@ -410,6 +377,7 @@ void JournalSet::queueWhole(Entry& entry, const Identity& base, std::u16string_v
     entry.fileMayExist = true;
     entry.bytes = kHeaderSize;
     entry.length = text.size();
+    entry.rewritten = false;
     queue(entry, Change{0, 0, std::u16string(text), true});
     entry.wholeBytes = entry.bytes;
 }
@@ -434,7 +402,7 @@ void JournalSet::change(int journal, std::size_t position, std::size_t removed, 
         // set text rewrote) would replay as damage: the journal takes the text whole instead.
         const bool fits = removed <= entry.length && position <= entry.length - removed &&
                           entry.length - removed + inserted.size() == sizeAfter;
-        if (!fits || (first && sizeAfter <= kSelfContained) ||
+        if (!fits || entry.rewritten || (first && sizeAfter <= kSelfContained) ||
             needsCheckpoint(entry.bytes - entry.wholeBytes + kRecordOverhead + inserted.size() * 2, sizeAfter)) {
             queueWhole(entry, entry.base, after());
         } else {

@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,50 @@
 
 namespace quillmark::storage::journal {
 
+// Hashes bytes handed over in pieces; the total size is known before the first one.
+class Hasher {
+public:
+    static constexpr std::uint64_t kMul1 = 0x9E3779B97F4A7C15ull;
+    static constexpr std::uint64_t kMul2 = 0xC2B2AE3D27D4EB4Full;
+
+    Hasher(std::uint64_t seed, std::uint64_t size) : h_(seed ^ (size * kMul1)) {}
+    void add(const void* data, std::size_t size) {
+        auto p = static_cast<const unsigned char*>(data);
+        while (size > 0 && filled_ != 0) {
+            word_ |= std::uint64_t(*p++) << (8 * filled_);
+            --size;
+            if (++filled_ == 8) step();
+        }
+        for (; size >= 8; p += 8, size -= 8) {
+            std::memcpy(&word_, p, 8);
+            step();
+        }
+        for (; size > 0; --size) word_ |= std::uint64_t(*p++) << (8 * filled_++);
+    }
+    std::uint64_t finish() {
+        if (filled_ != 0) step();
+        std::uint64_t h = h_;
+        h ^= h >> 33;
+        h *= kMul2;
+        h ^= h >> 29;
+        h *= kMul1;
+        h ^= h >> 32;
+        return h;
+    }
+
+private:
+    // Each step is one-to-one in the word for a given state, and in the state for a given
+    // word: two inputs that differ in one word never hash alike.
+    void step() {
+        h_ = std::rotl((h_ ^ word_) * kMul1, 31) * kMul2;
+        word_ = 0;
+        filled_ = 0;
+    }
+    std::uint64_t h_;
+    std::uint64_t word_ = 0;
+    unsigned filled_ = 0;
+};
+
 // A text as a journal names it.
 struct Identity {
     std::uint64_t length = 0;  // characters
@@ -37,6 +83,26 @@ struct Identity {
     bool operator==(const Identity&) const = default;
 };
 Identity identify(std::u16string_view text);
+
+// What the next start reads back from a stored file written from an area's text: the identity
+// of that text, and whether it is the area's text itself.
+struct AsLoaded {
+    Identity identity;
+    bool same = true;
+};
+
+// The identity of a text handed over in pieces, its length known before the first: the same as
+// identify() of the pieces put together.
+class Identifier {
+public:
+    explicit Identifier(std::uint64_t length);
+    void add(std::u16string_view piece) { hasher_.add(piece.data(), piece.size() * 2); }
+    Identity finish() { return {length_, hasher_.finish()}; }
+
+private:
+    std::uint64_t length_;
+    Hasher hasher_;
+};
 
 // A hash of bytes that any change of one 8-byte word always changes.
 std::uint64_t hashBytes(const void* data, std::size_t size, std::uint64_t seed);
@@ -118,6 +184,11 @@ public:
     void restart(int journal, const Identity& base);
     // The stored file holds `base`, the area `text`: the journal holds that text whole.
     void restart(int journal, const Identity& base, std::u16string_view text);
+    // The stored file was written from the area's text, and gives `base` back only with its
+    // breaks rewritten (a divider's lone CR, a history separator's): nothing is unsaved, but the
+    // area's first change puts the area's text in the journal whole, since no record made in
+    // the area's text can be replayed onto `base`.
+    void restartRewritten(int journal, const Identity& base);
     // `removed` characters at `position` were replaced by `inserted`, giving a text of
     // `sizeAfter` characters that `after` gives whole when the journal needs it (seldom: the
     // first change of a small text, a checkpoint).

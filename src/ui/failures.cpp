@@ -43,7 +43,7 @@ QString TForm1::ErrorReport::text() const {
 }
 
 void TForm1::saveArea(TextArea* target, std::string_view path) {
-    const std::optional<storage::journal::Identity> saving = journalSaving(target);
+    const std::optional<storage::journal::AsLoaded> saving = journalSaving(target);
     try {
         target->saveToFile(std::filesystem::path(path));
     } catch (const storage::FileError& error) {

@@ -161,10 +161,10 @@ private:
     // The editor has just taken its note's text.
     void editorBound();
     // This area is about to be written to its stored file: its journal says so on the disk
-    // first. The identity of its text, when it has a journal.
-    std::optional<storage::journal::Identity> journalSaving(const TextArea* saving);
+    // first. What the next start will read back from it, when it has a journal.
+    std::optional<storage::journal::AsLoaded> journalSaving(const TextArea* saving);
     // It was written: its journal starts again from there.
-    void journalSaved(const TextArea* saved, const storage::journal::Identity& identity);
+    void journalSaved(const TextArea* saved, const storage::journal::AsLoaded& stored);
     // What the user may have typed reaches the disk now.
     void writeJournalsNow();
     // The program ends: the journals are written and the thread stopped; on an ordinary close the

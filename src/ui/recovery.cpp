@@ -35,6 +35,47 @@ QString label(std::string_view area) {
     return QStringLiteral("Anotação %1").arg(fromUtf8(area.substr(std::string_view("anotacao").size())));
 }
 
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// What the next start reads back from a stored file written from `text`: reading makes every
+// break but CR LF a CR LF (a divider's lone CR, a history separator's, a lone LF), and the file
+// holds an unpaired surrogate as U+FFFD. (An area never holds U+0000.)
+journal::AsLoaded identifyAsLoaded(std::u16string_view text) {
+    const std::size_t n = text.size();
+    // Calls `changed(at, replacement, skip)` for each character reading gives back otherwise.
+    const auto scan = [&](auto changed) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const char16_t c = text[i];
+            if (c == text::CR && i + 1 < n && text[i + 1] == text::LF) {
+                ++i;
+            } else if (c == text::CR || c == text::LF) {
+                changed(i, text::CRLF);
+            } else if (isHighSurrogate(c) && i + 1 < n && isLowSurrogate(text[i + 1])) {
+                ++i;
+            } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
+                changed(i, std::u16string_view(&text::kReplacement, 1));
+            }
+        }
+    };
+    std::size_t length = n;
+    bool same = true;
+    scan([&](std::size_t, std::u16string_view instead) {
+        length += instead.size() - 1;
+        same = false;
+    });
+    if (same) return {journal::identify(text), true};
+    journal::Identifier identifier(length);
+    std::size_t from = 0;
+    scan([&](std::size_t at, std::u16string_view instead) {
+        identifier.add(text.substr(from, at - from));
+        identifier.add(instead);
+        from = at + 1;
+    });
+    identifier.add(text.substr(from));
+    return {identifier.finish(), false};
+}
+
 }  // namespace
 
 // What the recovery at start found, for one message and one error box.
@@ -227,27 +268,34 @@ void TForm1::editorBound() {
     if (id >= 0 && anotacao_max->text() != nota_maximizada->text()) journals_->replaced(id, anotacao_max->text());
 }
 
-std::optional<journal::Identity> TForm1::journalSaving(const TextArea* saving) {
+std::optional<journal::AsLoaded> TForm1::journalSaving(const TextArea* saving) {
     const int id = journalOfStored(saving);
     if (id < 0) return std::nullopt;
     // The journal says, on the disk, what is about to be written: a stop between the write and
     // the journal's removal leaves a journal the next start knows to be used up, not one it
-    // would take for a file changed by another program.
-    const journal::Identity identity = journal::identify(saving->text());
-    journals_->saving(id, identity);
+    // would take for a file changed by another program. It names the text as the next start
+    // will read it back, which is what that start compares it with.
+    const journal::AsLoaded stored = identifyAsLoaded(saving->text());
+    journals_->saving(id, stored.identity);
     journals_->flush();
-    return identity;
+    return stored;
 }
 
-void TForm1::journalSaved(const TextArea* saved, const journal::Identity& identity) {
+void TForm1::journalSaved(const TextArea* saved, const journal::AsLoaded& stored) {
     const int id = journalOfStored(saved);
     // The editor may hold more than its note: that is still unsaved. What differs only in the
     // breaks set text rewrites is what the note took from it: saved.
     const TextArea* live = editorOpen() && nota_maximizada == saved && !closing_ ? anotacao_max : saved;
-    if (live == saved || live->text() == saved->text() || text::forSetText(live->text()) == saved->text())
-        journals_->restart(id, identity);
-    else
-        journals_->restart(id, identity, live->text());
+    if (live == saved || live->text() == saved->text()) {
+        if (stored.same)
+            journals_->restart(id, stored.identity);
+        else
+            journals_->restartRewritten(id, stored.identity);
+    } else if (identifyAsLoaded(live->text()).identity == stored.identity) {
+        journals_->restartRewritten(id, stored.identity);
+    } else {
+        journals_->restart(id, stored.identity, live->text());
+    }
 }
 
 void TForm1::writeJournalsNow() {

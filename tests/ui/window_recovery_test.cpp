@@ -436,6 +436,74 @@ private slots:
         QCOMPARE(journalText("bkp_conversor.txt"), QString("zpad"));
     }
 
+    // An ordinary save, more typing, a kill: the next start gives the typing back into the area
+    // itself, whatever breaks the saved text holds (the file is read back with every break but
+    // CR LF made CR LF, so the journal must name the text as it is read back).
+    void typingAfterASaveIsRecoveredIntoItsArea_data() {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("put");      // what the area is given exactly, before its save
+        QTest::addColumn<bool>("divider");     // a divider inserted at its end
+        QTest::addColumn<QString>("save");     // the command that writes it
+        QTest::newRow("a note with CR LF breaks, Salvar") << "anotacao1" << "um\r\ndois" << false << "salvar";
+        QTest::newRow("a note with a divider, Salvar") << "anotacao1" << "um" << true << "salvar";
+        QTest::newRow("a note with a lone CR, Salvar") << "anotacao1" << "um\rdois" << false << "salvar";
+        QTest::newRow("a note with a lone LF, Salvar") << "anotacao1" << "um\ndois" << false << "salvar";
+        QTest::newRow("a note with CR CR LF, Salvar") << "anotacao1" << "um\r\r\ndois" << false << "salvar";
+        QTest::newRow("a note with an unpaired surrogate, Salvar") << "anotacao1" << "um#dois" << false << "salvar";
+        // Past the size whose journal starts with the whole text: the records alone would replay
+        // onto the text read back, which holds U+FFFD where the area holds the surrogate.
+        QTest::newRow("a large note with an unpaired surrogate, Salvar") << "anotacao1" << "large:um#dois" << false
+                                                                        << "salvar";
+        QTest::newRow("the editor with a divider, Salvar") << "anotacao_max" << "um" << true << "salvar";
+        QTest::newRow("the history with its separators, Salvar no histórico") << "historico" << "" << false
+                                                                              << "salvar_historico";
+        QTest::newRow("the history with a lone CR, locked") << "historico" << "h\rist" << false << "travado";
+    }
+    void typingAfterASaveIsRecoveredIntoItsArea() {
+        QFETCH(QString, area);
+        QFETCH(QString, put);
+        QFETCH(bool, divider);
+        QFETCH(QString, save);
+        put.replace('#', QChar(0xD800));  // a high surrogate alone
+        if (put.startsWith("large:")) put = QString(300 * 1024, u'x') + put.mid(6);
+        QVERIFY(start());
+        const bool history = area == "historico";
+        if (area == "anotacao_max") w->doubleClickArea(note(3));
+        if (history) {
+            w->clickTab(2);
+            w->click("destravado");
+        }
+        TextArea* target = w->area(area);
+        if (!put.isEmpty()) target->restoreText(put.toStdU16String());
+        w->clickArea(target);
+        if (divider) {
+            QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+            w->click("divide");
+        }
+        if (save == "salvar_historico") {
+            w->clickTab(1);
+            w->clickArea(note(4));
+        }
+        w->click(save);
+        QVERIFY(w->dialogs->errors.isEmpty());
+        if (history) {
+            w->clickTab(2);
+            w->click("destravado");
+        }
+        typeAtEnd(target, "abc");
+        const QString typed = text(target);
+        QVERIFY(typed.endsWith("abc"));
+        crash();
+
+        QVERIFY(start());
+        const QString label = area == "historico" ? "Histórico" : area == "anotacao_max" ? "Anotação 3" : "Anotação 1";
+        QCOMPARE(w->dialogs->messages, QStringList{recoveredMessage({label})});
+        const TextArea* stored = area == "anotacao_max" ? note(3) : w->area(area);
+        // The editor's note takes the editor's text through set text, as on its write back.
+        QCOMPARE(text(stored), typed);
+        QCOMPARE(QDir("data").entryList({"*.recuperado-*"}, QDir::Files), QStringList());
+    }
+
     void savingTheHistoryEndsItsJournal_data() {
         QTest::addColumn<bool>("byLocking");
         QTest::newRow("Salvar no histórico") << false;
