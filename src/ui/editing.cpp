@@ -118,7 +118,8 @@ void TForm1::topicoClick() { target()->appendLine(kTopicMarker); }
 void TForm1::salvarClick() {
     if (editorInFront()) writeBack();
     if (PageControl1->currentIndex() != 0) {
-        const ErrorReport report = saveAreas(areaFiles(kNotes));  // every note is tried: one that fails stops no other
+        // Every note is tried: one that fails stops no other.
+        const ErrorReport report = saveAreas(withRecoveredHistory(kNotes));
         if (report.failed.isEmpty()) {
             if (!timer_salvo->isActive()) timer_salvo->start();  // a running timer keeps its tick
             panel_salvo->show();

@@ -50,6 +50,7 @@ void TForm1::saveArea(TextArea* target, std::string_view path) {
         throw storage::FileError(namingFile(error.what(), path));  // a write error names no file
     }
     if (saving) journalSaved(target, *saving);
+    if (target == historico) historyRecovered_ = false;
 }
 
 TForm1::ErrorReport TForm1::saveAreas(const std::vector<AreaFile>& files) {
@@ -76,6 +77,12 @@ TForm1::ErrorReport TForm1::saveAreas(const std::vector<AreaFile>& files) {
 std::vector<TForm1::AreaFile> TForm1::areaFiles(std::span<const StoredArea> stored) const {
     std::vector<AreaFile> files;
     for (const StoredArea& file : stored) files.push_back({area(file.area), std::string(file.path)});
+    return files;
+}
+
+std::vector<TForm1::AreaFile> TForm1::withRecoveredHistory(std::span<const StoredArea> stored) const {
+    std::vector<AreaFile> files = areaFiles(stored);
+    if (historyRecovered_) files.push_back({historico, std::string(storage::kHistoryFile)});
     return files;
 }
 

@@ -281,6 +281,12 @@ private:
     std::unique_ptr<storage::journal::JournalSet> journals_;  // none where the folder is not ours
     std::vector<std::pair<TextArea*, int>> journaled_;        // each journaled area and its journal
     bool closing_ = false;       // the close routine of an ordinary close is writing
+    // The start gave the history back text a run had not written: Salvar and the close write it
+    // as they write the notes, until it is written.
+    bool historyRecovered_ = false;
+    // The files Salvar on the notes page or the close writes: `stored`, and the history while it
+    // holds recovered text.
+    std::vector<AreaFile> withRecoveredHistory(std::span<const StoredArea> stored) const;
     bool sessionEnded_ = false;  // the session-end save has run: a close after it asks nothing
 
     // The state the handlers share.

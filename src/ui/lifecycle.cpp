@@ -182,7 +182,7 @@ bool TForm1::keepDamagedCopy(std::string_view path, const storage::DecodedText& 
 }
 
 TForm1::ErrorReport TForm1::FormClose() {
-    ErrorReport report = saveAreas(areaFiles(kWrittenOnClose));
+    ErrorReport report = saveAreas(withRecoveredHistory(kWrittenOnClose));
     if (report.failed.isEmpty()) {
         // What an earlier session-end save of these files could not write is written now: its
         // notice would no longer be true.
@@ -216,7 +216,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     TrayIcon1->hide();
-    endJournals(sessionEnded_);
+    // Recovered history text that could not be written stays in its journal for the next start.
+    endJournals(sessionEnded_ || historyRecovered_);
     QCoreApplication::quit();
 }
 

@@ -133,11 +133,18 @@ void TForm1::startJournals() {
     }
     QStringList lines;
     if (!recovery.recovered.isEmpty()) {
+        // Salvar on the notes page writes the notes and a recovered history; the pad's backup is
+        // written by the close alone.
+        const QString pad = label("Memo1");
         QString text = QStringLiteral("O Quillmark não foi fechado normalmente. O texto não salvo destas áreas foi "
-                                      "recuperado: %1. Ele será gravado quando você salvar ou sair.")
+                                      "recuperado: %1.")
                            .arg(recovery.recovered.join(QStringLiteral(", ")));
-        if (recovery.recovered.contains(label("historico")))
-            text +=  QStringLiteral(" O histórico será gravado quando você o travar ou salvar nele uma anotação.");
+        if (recovery.recovered != QStringList{pad})
+            text += QStringLiteral(" Ele será gravado quando você salvar na página Anotações ou sair.");
+        if (recovery.recovered.contains(pad))
+            text += recovery.recovered.size() == 1
+                        ? QStringLiteral(" Ele será gravado quando você sair.")
+                        : QStringLiteral(" O da Conversão de texto, quando você sair.");
         lines << text;
     }
     lines << recovery.notes;
@@ -237,6 +244,7 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
         return !inPlace;
     }
     recovery.recovered << label(target->objectName().toStdString());
+    if (target == historico) historyRecovered_ = true;
     return !inPlace;
 }
 

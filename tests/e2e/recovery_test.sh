@@ -73,7 +73,8 @@ expect_bytes bkp_conversor.txt "$old_pad"
 log "the next start: the box, the text back in its areas, the stored files as they were"
 start_program
 expect_box_text recovery-box "O Quillmark não foi fechado normalmente. O texto não salvo destas áreas foi recuperado: \
-Conversão de texto, Anotação 3. Ele será gravado quando você salvar ou sair."
+Conversão de texto, Anotação 3. Ele será gravado quando você salvar na página Anotações ou sair. O da \
+Conversão de texto, quando você sair."
 answer_box
 expect_no_box "after the recovery message"
 wait_until 10 "note 3 to show the recovered text" notes_as_in typed

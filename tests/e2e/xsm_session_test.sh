@@ -240,7 +240,7 @@ start_xsm "$second_folder" -session quillmark
 expect_session_program
 [ "$(realpath "/proc/$program_pid/cwd")" = "$full_folder" ] || fail "the program runs in $(realpath "/proc/$program_pid/cwd")"
 expect_box_text restored-recovery-box "O Quillmark não foi fechado normalmente. O texto não salvo destas áreas foi \
-recuperado: Anotação 2. Ele será gravado quando você salvar ou sair."
+recuperado: Anotação 2. Ele será gravado quando você salvar na página Anotações ou sair."
 answer_box_before_another
 expect_box_text --error restored-notice-box "$notice_box"
 answer_box

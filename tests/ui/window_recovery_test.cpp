@@ -24,11 +24,15 @@ constexpr int kDeadline = 20000;
 QString journalOf(const QString& stored) { return "data/recuperacao/" + QFileInfo(stored).fileName() + ".journal"; }
 
 // The one message of a start that gave areas back their unsaved text.
+// Each area is written by the commands it names: the notes and the history by Salvar on the
+// notes page or the close, the pad by the close.
 QString recoveredMessage(const QStringList& labels) {
     QString text = "O Quillmark não foi fechado normalmente. O texto não salvo destas áreas foi recuperado: " +
-                   labels.join(", ") + ". Ele será gravado quando você salvar ou sair.";
-    if (labels.contains("Histórico"))
-        text += " O histórico será gravado quando você o travar ou salvar nele uma anotação.";
+                   labels.join(", ") + ".";
+    const bool pad = labels.contains("Conversão de texto");
+    if (labels != QStringList{"Conversão de texto"})
+        text += " Ele será gravado quando você salvar na página Anotações ou sair.";
+    if (pad) text += labels.size() == 1 ? " Ele será gravado quando você sair." : " O da Conversão de texto, quando você sair.";
     return text;
 }
 
@@ -168,7 +172,7 @@ private slots:
             << "data/hist.nfl" << none << QByteArray("hist\r\n")
             << journalBytes("hist\r\n", {whole("hist\r\n"), insert(6, "typed")}) << true << "hist\r\ntyped"
             << QStringList{recoveredMessage({"Conversão de texto", "Histórico"})} << QByteArray() << false
-            << QByteArray("hist\r\n");  // the close never writes the history
+            << QByteArray("hist\r\ntyped");  // as the box says: the close writes it
         QTest::newRow("the stored file changed by another program")
             << "data/3.nfl" << none << QByteArray("changed elsewhere") << typing << true << "changed elsewhere"
             << QStringList{padOnly + "\n\n\"data/3.nfl\" foi alterado por outro programa depois que o Quillmark "
@@ -502,6 +506,52 @@ private slots:
         // The editor's note takes the editor's text through set text, as on its write back.
         QCOMPARE(text(stored), typed);
         QCOMPARE(QDir("data").entryList({"*.recuperado-*"}, QDir::Files), QStringList());
+    }
+
+    // What the box says of a recovered history holds: Salvar and the close write it as they write
+    // the notes, and so does its lock; a close that cannot write it leaves its journal.
+    void recoveredHistoryIsWrittenAsTheBoxSays_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("Sair") << "sair" << true;
+        QTest::newRow("Salvar") << "salvar" << true;
+        QTest::newRow("locking it") << "travado" << true;
+        QTest::newRow("Sair, the history not writable") << "sair" << false;
+    }
+    void recoveredHistoryIsWrittenAsTheBoxSays() {
+        QFETCH(QString, command);
+        QFETCH(bool, writable);
+        if (!writable) QUILLMARK_NEEDS_PERMISSION_BITS();
+        QVERIFY(start());
+        w->clickTab(2);
+        w->click("destravado");
+        typeAtStart(w->area("historico"), "x");
+        crash();
+        QVERIFY(start());
+        QCOMPARE(w->dialogs->messages, QStringList{recoveredMessage({"Histórico"})});
+        QCOMPARE(text(w->area("historico")), QString("xhist\r\n"));
+        if (!writable) QFile::setPermissions("data/hist.nfl", QFile::ReadOwner);
+        if (command == "travado") {
+            w->clickTab(2);
+            w->click("destravado");
+        }
+        if (!writable) w->dialogs->answers = {true};  // "Deseja sair mesmo assim?": yes
+        w->click(command);
+        if (writable) {
+            QCOMPARE(w->dialogs->errors, QStringList());
+            QCOMPARE(ScratchFolder::bytesOf("data/hist.nfl"), QByteArray("xhist\r\n"));
+            if (command == "sair") QCOMPARE(journalFiles(), QStringList());
+            return;
+        }
+        QCOMPARE(w->dialogs->errors.size(), 1);
+        QVERIFY2(w->dialogs->errors[0].contains("data/hist.nfl"), qPrintable(w->dialogs->errors[0]));
+        QCOMPARE(w->dialogs->questions.size(), 1);
+        QCOMPARE(ScratchFolder::bytesOf("data/hist.nfl"), QByteArray("hist\r\n"));
+        QCOMPARE(journalFiles(), QStringList{"hist.nfl.journal"});
+        w.reset();
+        QFile::setPermissions("data/hist.nfl", QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(start());
+        QCOMPARE(text(w->area("historico")), QString("xhist\r\n"));
     }
 
     void savingTheHistoryEndsItsJournal_data() {
