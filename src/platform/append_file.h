@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace quillmark::platform {
@@ -21,6 +22,8 @@ public:
     ~AppendFile();
 
     bool isOpen() const;
+    // Whether the file open is still the one at `path`: not removed, nor put aside for another.
+    bool isAt(const std::filesystem::path& path) const;
     // Writes the bytes at the end. On failure the file is cut back to where it ended before, as
     // far as the system lets it, and SystemError (Step::Write) is thrown.
     void append(std::string_view bytes);
@@ -34,7 +37,18 @@ private:
 };
 
 // Makes a folder (its parent must exist) that only its owner may read, where the system has
-// such rights; an existing folder is left as it is. False when it is not a folder afterwards.
+// such rights; an existing folder is left as it is. False when a folder of its own is not there
+// afterwards: a link to a folder does not count.
 bool makePrivateFolder(const std::filesystem::path& path);
+
+// What stands at a name, a link not followed.
+enum class Standing { Nothing, File, Folder, Other };  // Other: a link, a FIFO, a device ...
+Standing standingAt(const std::filesystem::path& path);
+
+struct ByteSink;
+// Puts a new file of what `fill` writes at `path` in one step: made beside it, readable by its
+// owner alone, synced, then renamed over whatever stands at the name. A link there is replaced
+// itself, never followed. Throws SystemError.
+void replaceJournal(const std::filesystem::path& path, const std::function<void(ByteSink&)>& fill);
 
 }  // namespace quillmark::platform

@@ -56,10 +56,24 @@ void AppendFile::close() {
     if (isOpen()) ::close(int(std::exchange(handle_, -1)));
 }
 
+bool AppendFile::isAt(const std::filesystem::path& path) const {
+    struct stat open {};
+    struct stat named {};
+    return isOpen() && ::fstat(int(handle_), &open) == 0 && open.st_nlink > 0 &&
+           ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool makePrivateFolder(const std::filesystem::path& path) {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return standingAt(path) == Standing::Folder;
+}
+
+Standing standingAt(const std::filesystem::path& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? Standing::Nothing : Standing::Other;
+    if (S_ISREG(st.st_mode)) return Standing::File;
+    if (S_ISDIR(st.st_mode)) return Standing::Folder;
+    return Standing::Other;
 }
 
 }  // namespace quillmark::platform

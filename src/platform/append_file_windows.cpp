@@ -20,12 +20,15 @@ constexpr std::size_t kPiece = std::size_t{1} << 24;
 
 AppendFile::AppendFile(const std::filesystem::path& path) {
     // Others may read it (a backup program) but not write it.
+    // A reparse point (a link, a junction) is opened as itself, and refused: never followed.
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw SystemError{SystemError::Step::Create, int(GetLastError())};
     LARGE_INTEGER size{};
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) ||
+        !GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         CloseHandle(file);
         throw SystemError{SystemError::Step::Create, kNotARegularFile};
     }
@@ -66,10 +69,33 @@ void AppendFile::close() {
     if (isOpen()) CloseHandle(native(std::exchange(handle_, -1)));
 }
 
+bool AppendFile::isAt(const std::filesystem::path& path) const {
+    BY_HANDLE_FILE_INFORMATION open{};
+    if (!isOpen() || !GetFileInformationByHandle(native(handle_), &open) || open.nNumberOfLinks == 0) return false;
+    const HANDLE named = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION there{};
+    const bool same = GetFileInformationByHandle(named, &there) &&
+                      there.dwVolumeSerialNumber == open.dwVolumeSerialNumber &&
+                      there.nFileIndexHigh == open.nFileIndexHigh && there.nFileIndexLow == open.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
 bool makePrivateFolder(const std::filesystem::path& path) {
     if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    return standingAt(path) == Standing::Folder;
+}
+
+Standing standingAt(const std::filesystem::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Standing::Nothing : Standing::Other;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return Standing::Other;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? Standing::Folder : Standing::File;
 }
 
 }  // namespace quillmark::platform

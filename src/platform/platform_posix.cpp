@@ -14,6 +14,7 @@
 #include <random>
 #include <system_error>
 
+#include "platform/append_file.h"
 #include "platform/windows1252.h"
 
 namespace quillmark::platform {
@@ -152,6 +153,24 @@ bool readFileInPieces(const fs::path& path, std::size_t maxBytes, const std::fun
         if (total > maxBytes) return false;  // it grew while being read
         piece(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
     }
+}
+
+void replaceJournal(const fs::path& path, const std::function<void(ByteSink&)>& fill) {
+    TempFile temp = createBeside(path, 0600);
+    struct Sink final : ByteSink {
+        int fd;
+        explicit Sink(int f) : fd(f) {}
+        void write(std::string_view bytes) override { writeAll(fd, bytes); }
+        void restart() override {
+            if (::lseek(fd, 0, SEEK_SET) != 0 || ::ftruncate(fd, 0) != 0) fail(SystemError::Step::Write, errno);
+        }
+    } sink(temp.fd());
+    fill(sink);
+    if (::fsync(temp.fd()) != 0) fail(SystemError::Step::Write, errno);
+    if (temp.close() != 0) fail(SystemError::Step::Write, errno);
+    if (::rename(temp.path().c_str(), path.c_str()) != 0) fail(SystemError::Step::Replace, errno);
+    temp.release();
+    flushFolder(path.parent_path());
 }
 
 void replaceFileContents(const fs::path& path, const std::function<void(ByteSink&)>& fill) {

@@ -3,6 +3,7 @@
 // files read while other writers are kept out and replaced through ReplaceFileW.
 #include "platform/platform.h"
 
+#include "platform/append_file.h"
 #include "platform/windows_api.h"
 
 #include <algorithm>
@@ -316,6 +317,26 @@ bool readFileInPieces(const fs::path& path, std::size_t maxBytes, const std::fun
         if (total > maxBytes) return false;
         piece(std::string_view(buffer.get(), got));
     }
+}
+
+void replaceJournal(const fs::path& path, const std::function<void(ByteSink&)>& fill) {
+    TempFile temp = createBeside(path);
+    struct Sink final : ByteSink {
+        HANDLE file;
+        explicit Sink(HANDLE f) : file(f) {}
+        void write(std::string_view bytes) override { writeAll(file, bytes); }
+        void restart() override {
+            if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(file))
+                fail(SystemError::Step::Write, GetLastError());
+        }
+    } sink(temp.handle());
+    fill(sink);
+    if (!FlushFileBuffers(temp.handle())) fail(SystemError::Step::Write, GetLastError());
+    if (!temp.close()) fail(SystemError::Step::Write, GetLastError());
+    // A move renames over the entry at the name, a link included, and never follows it.
+    if (!MoveFileExW(temp.path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        fail(SystemError::Step::Replace, GetLastError());
+    temp.release();
 }
 
 void replaceFileContents(const fs::path& path, const std::function<void(ByteSink&)>& fill) {

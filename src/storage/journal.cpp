@@ -5,10 +5,12 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "platform/append_file.h"
 #include "platform/platform.h"
+#include "storage/data_folder.h"
 #include "storage/errors.h"
 #include "storage/text_file.h"
 
@@ -285,6 +287,7 @@ struct JournalSet::Entry {
     bool fileMayExist = true;   // a journal may be on disk, from before or from this run
     Identity base;
     bool rewritten = false;     // the area's text is the base's only with its breaks rewritten
+    bool wantsText = false;     // nothing more can be written before the area's text whole
     std::uint64_t nextNumber = 1;
     std::uint64_t bytes = 0;    // the journal's size once everything queued is written
     std::uint64_t wholeBytes = 0;  // of which the header and the last whole text
@@ -297,9 +300,30 @@ struct JournalSet::Entry {
     bool unsynced = false;
     Clock::time_point syncDue;
     bool failing = false;
+    // Under the mutex: why it is failing.
+    int failureCode = 0;
+    std::string failure;
 };
 
-JournalSet::JournalSet(std::filesystem::path folder, Timing timing) : folder_(std::move(folder)), timing_(timing) {
+namespace {
+
+std::string utcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &now);
+#else
+    gmtime_r(&now, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+    return text;
+}
+
+}  // namespace
+
+JournalSet::JournalSet(std::filesystem::path folder, Timing timing, std::function<std::string()> stamp)
+    : folder_(std::move(folder)), timing_(timing), stamp_(stamp ? std::move(stamp) : utcStamp) {
     worker_ = std::thread([this] { run(); });
 }
 
@@ -347,6 +371,7 @@ void JournalSet::restart(int journal, const Identity& base) {
         entry.wholeBytes = 0;
         entry.length = base.length;
         entry.rewritten = false;
+        entry.wantsText = false;
     }
     wake_.notify_all();  // the thread may be waiting for nothing in particular
 }
@@ -378,6 +403,7 @@ void JournalSet::queueWhole(Entry& entry, const Identity& base, std::u16string_v
     entry.bytes = kHeaderSize;
     entry.length = text.size();
     entry.rewritten = false;
+    entry.wantsText = false;
     queue(entry, Change{0, 0, std::u16string(text), true});
     entry.wholeBytes = entry.bytes;
 }
@@ -402,7 +428,7 @@ void JournalSet::change(int journal, std::size_t position, std::size_t removed, 
         // set text rewrote) would replay as damage: the journal takes the text whole instead.
         const bool fits = removed <= entry.length && position <= entry.length - removed &&
                           entry.length - removed + inserted.size() == sizeAfter;
-        if (!fits || entry.rewritten || (first && sizeAfter <= kSelfContained) ||
+        if (!fits || entry.rewritten || entry.wantsText || (first && sizeAfter <= kSelfContained) ||
             needsCheckpoint(entry.bytes - entry.wholeBytes + kRecordOverhead + inserted.size() * 2, sizeAfter)) {
             queueWhole(entry, entry.base, after());
         } else {
@@ -463,6 +489,36 @@ std::vector<std::string> JournalSet::takeFailures() {
     return std::exchange(failures_, {});
 }
 
+std::vector<JournalSet::Trouble> JournalSet::troubles() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Trouble> found;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (!entries_[i]->failure.empty()) found.push_back({int(i), entries_[i]->failureCode, entries_[i]->failure});
+    return found;
+}
+
+std::vector<int> JournalSet::wantingText() const {
+    std::lock_guard lock(mutex_);
+    std::vector<int> wanting;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i]->started && entries_[i]->wantsText) wanting.push_back(int(i));
+    return wanting;
+}
+
+void JournalSet::setListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+void JournalSet::notify() {
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = listener_;
+    }
+    if (listener) listener();
+}
+
 void JournalSet::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -511,7 +567,7 @@ void JournalSet::run() {
             try {
                 entry->file.sync();
             } catch (const platform::SystemError& error) {
-                report(*entry, platform::systemErrorText(error.code));  // the next write syncs again
+                report(*entry, error.code, platform::systemErrorText(error.code));  // the next write syncs again
             }
             entry->unsynced = false;
         }
@@ -534,31 +590,53 @@ void JournalSet::run() {
     }
 }
 
-void JournalSet::report(Entry& entry, const std::string& reason) {
+void JournalSet::report(Entry& entry, int code, const std::string& reason) {
     // Once until the journal is written again, however often it is tried.
-    if (!entry.failing) {
+    const bool first = !entry.failing;
+    if (first) {
         const std::string line = fullPath(entry.path) + ": " + reason;
         std::fprintf(stderr, "Quillmark: não foi possível gravar a recuperação %s\n", line.c_str());
+    }
+    {
         std::lock_guard lock(mutex_);
-        failures_.push_back(line);
+        if (first) failures_.push_back(fullPath(entry.path) + ": " + reason);
+        entry.failureCode = code;
+        entry.failure = reason;
+        // What failed may be half there: the first write that succeeds holds the text whole.
+        entry.wantsText = true;
     }
     entry.failing = true;
+    if (first) notify();
+}
+
+void JournalSet::prepareFolder() {
+    moveAsideUnlessFile(folder_);  // a file or a link where the folder belongs
+    if (platform::makePrivateFolder(folder_)) return;
+    std::error_code ec;
+    std::filesystem::create_directory(folder_, ec);  // for the system's reason
+    throw platform::SystemError{platform::SystemError::Step::Create, ec ? ec.value() : platform::kNotARegularFile};
+}
+
+void JournalSet::moveAsideUnlessFile(const std::filesystem::path& path) {
+    const platform::Standing standing = platform::standingAt(path);
+    const platform::Standing own = path == folder_ ? platform::Standing::Folder : platform::Standing::File;
+    if (standing == platform::Standing::Nothing || standing == own) return;
+    std::error_code ec;
+    std::filesystem::rename(path, damagedCopyName(path.string(), stamp_()), ec);  // a link itself, not what it names
+    if (ec) throw platform::SystemError{platform::SystemError::Step::Replace, ec.value()};
 }
 
 void JournalSet::write(Entry& entry, Batch& batch) {
-    const auto fail = [&](const std::string& reason) { report(entry, reason); };
+    const auto fail = [&](int code, const std::string& reason) { report(entry, code, reason); };
     try {
         if (batch.rewrite) {
             entry.file.close();
             entry.unsynced = false;
-            // Made with the first journal, so that a run in which nothing was typed leaves none.
-            platform::makePrivateFolder(folder_);
-            // Made empty first, readable by its owner alone: the replacement keeps its rights. An
-            // empty journal left by a stop right here holds nothing to recover.
-            std::error_code ec;
-            if (!std::filesystem::exists(std::filesystem::symlink_status(entry.path, ec)))
-                platform::AppendFile{entry.path}.close();
-            platform::replaceFileContents(entry.path, [&](platform::ByteSink& sink) {
+            // Made with the first journal, so that a run in which nothing was typed leaves none;
+            // checked at every whole write, so that nothing is ever written through a link.
+            prepareFolder();
+            moveAsideUnlessFile(entry.path);  // a link, a folder, a FIFO at the journal's name
+            platform::replaceJournal(entry.path, [&](platform::ByteSink& sink) {
                 sink.write(header(*batch.rewrite));
                 std::uint64_t number = batch.firstNumber;
                 for (const Change& change : batch.changes)
@@ -569,13 +647,27 @@ void JournalSet::write(Entry& entry, Batch& batch) {
         } else if (batch.remove) {
             entry.file.close();
             entry.unsynced = false;
-            std::error_code ec;
-            std::filesystem::remove(entry.path, ec);
-            if (ec) throw platform::SystemError{platform::SystemError::Step::Replace, ec.value()};
-            std::error_code stays;
-            std::filesystem::remove(folder_, stays);  // only once it is empty
+            // Never through a folder that is not the journals' own.
+            if (platform::standingAt(folder_) == platform::Standing::Folder) {
+                std::error_code ec;
+                std::filesystem::remove(entry.path, ec);  // a link itself, not what it names
+                if (ec) throw platform::SystemError{platform::SystemError::Step::Replace, ec.value()};
+                std::error_code stays;
+                std::filesystem::remove(folder_, stays);  // only once it is empty
+            }
         } else if (!batch.changes.empty()) {
-            if (!entry.file.isOpen()) entry.file = platform::AppendFile(entry.path);
+            // Records follow the file this run wrote, and only while it is the one at the name:
+            // a journal removed or put aside meanwhile is written again whole.
+            if (!entry.file.isAt(entry.path) || platform::standingAt(folder_) != platform::Standing::Folder) {
+                entry.file.close();
+                entry.unsynced = false;
+                {
+                    std::lock_guard lock(mutex_);
+                    entry.wantsText = true;
+                }
+                notify();
+                return;
+            }
             std::string bytes;
             std::uint64_t number = batch.firstNumber;
             for (const Change& change : batch.changes)
@@ -584,11 +676,19 @@ void JournalSet::write(Entry& entry, Batch& batch) {
             if (!entry.unsynced) entry.syncDue = Clock::now() + timing_.sync;
             entry.unsynced = true;
         }
-        entry.failing = false;
+        if (entry.failing) {
+            entry.failing = false;
+            {
+                std::lock_guard lock(mutex_);
+                entry.failure.clear();
+                entry.failureCode = 0;
+            }
+            notify();
+        }
     } catch (const platform::SystemError& error) {
-        fail(platform::systemErrorText(error.code));
+        fail(error.code, platform::systemErrorText(error.code));
     } catch (const std::exception& error) {
-        fail(error.what());
+        fail(0, error.what());
     }
 }
 

@@ -168,7 +168,9 @@ public:
         std::chrono::milliseconds sync{750};
     };
 
-    explicit JournalSet(std::filesystem::path folder, Timing timing);
+    // `stamp` names the moment in the names of what is moved aside ("yyyyMMdd-HHmmss"); it is
+    // called on the set's thread.
+    JournalSet(std::filesystem::path folder, Timing timing, std::function<std::string()> stamp = {});
     JournalSet(const JournalSet&) = delete;
     JournalSet& operator=(const JournalSet&) = delete;
     // Writes and syncs what is queued, then stops the thread.
@@ -210,6 +212,22 @@ public:
     // The failures since the last call, one line each ("<file>: <reason>").
     std::vector<std::string> takeFailures();
 
+    // A journal that cannot be written now: its number, the system's code (0 when there is
+    // none) and the reason. It is tried again about once a second.
+    struct Trouble {
+        int journal;
+        int code;
+        std::string reason;
+        bool operator==(const Trouble&) const = default;
+    };
+    std::vector<Trouble> troubles() const;
+    // The journals that need their area's text whole (from replaced()) before anything more of
+    // theirs can be written: their file went, was replaced, or could not be written. Their next
+    // change takes the text whole too.
+    std::vector<int> wantingText() const;
+    // Called on the set's thread whenever troubles() or wantingText() may have changed.
+    void setListener(std::function<void()> listener);
+
     // Whether the records written since the journal last held its text whole have outgrown the
     // text, so that the journal is rewritten as that text whole.
     static bool needsCheckpoint(std::uint64_t recordBytes, std::size_t textLength);
@@ -222,13 +240,22 @@ private:
     void queueWhole(Entry& entry, const Identity& base, std::u16string_view text);
     void run();
     void write(Entry& entry, struct Batch& batch);
-    void report(Entry& entry, const std::string& reason);
+    void report(Entry& entry, int code, const std::string& reason);
+
+    // Makes the folder, moving aside what stands in its place. Throws SystemError.
+    void prepareFolder();
+    // Moves what stands at `path` aside under a ".danificado-" name, unless it is nothing or what
+    // belongs there (the folder, a regular file).
+    void moveAsideUnlessFile(const std::filesystem::path& path);
+    void notify();
 
     const std::filesystem::path folder_;
     const Timing timing_;
+    const std::function<std::string()> stamp_;
+    std::function<void()> listener_;
     std::vector<std::unique_ptr<Entry>> entries_;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable flushed_;
     std::uint64_t flushAsked_ = 0;  // flushes asked for, and done, counted

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -232,9 +233,10 @@ TEST_F(JournalSetTest, RestartsRemoveOrRewriteTheFile) {
     EXPECT_EQ(replayed.text, Text(u"no editor"));
 }
 
-TEST_F(JournalSetTest, AJournalThatCannotBeWrittenIsReportedAndWrittenOnceItCan) {
-    put(at("recuperacao"), "not a folder");
-    JournalSet set(at("recuperacao"), kSlow);
+TEST_F(JournalSetTest, AJournalThatCannotBeWrittenIsReportedAndWrittenWholeOnceItCan) {
+    JournalSet set(at("gone") / "recuperacao", kSlow);  // a folder whose parent is missing
+    int heard = 0;
+    set.setListener([&heard] { ++heard; });
     const int id = set.add("3.nfl.journal");
     set.restart(id, identify(u""));
     set.change(id, 0, 0, u"a", u"a");
@@ -242,12 +244,90 @@ TEST_F(JournalSetTest, AJournalThatCannotBeWrittenIsReportedAndWrittenOnceItCan)
     const std::vector<std::string> failures = set.takeFailures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("3.nfl.journal"), std::string::npos) << failures[0];
+    ASSERT_EQ(set.troubles().size(), 1u);
+    EXPECT_EQ(set.troubles()[0].journal, id);
+    EXPECT_EQ(set.wantingText(), std::vector<int>{id});
+    EXPECT_EQ(heard, 1);
 
-    set.change(id, 1, 0, u"b", u"ab");
-    std::filesystem::remove(at("recuperacao"));
+    std::filesystem::create_directory(at("gone"));
+    set.change(id, 1, 0, u"b", u"ab");  // taken whole: what failed may be half there
     set.flush();
     EXPECT_TRUE(set.takeFailures().empty());
-    EXPECT_EQ(replay(bytesOf(set.path(id)), nullptr).text, Text(u"ab"));
+    EXPECT_TRUE(set.troubles().empty());
+    EXPECT_TRUE(set.wantingText().empty());
+    EXPECT_EQ(heard, 2);
+    const Replay replayed = replay(bytesOf(set.path(id)), nullptr);
+    EXPECT_EQ(replayed.text, Text(u"ab"));
+    EXPECT_EQ(replayed.records, 1u);  // one whole text
+}
+
+// Whatever stands at the journal's name or the folder's, other than what the set made, is moved
+// aside with its bytes and never written through: a link to a file elsewhere leaves that file
+// as it was.
+TEST_F(JournalSetTest, WhatStandsInAJournalsPlaceIsMovedAsideNeverWrittenThrough) {
+    put(at("elsewhere"), "outside");
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& folder)> make;
+        std::filesystem::path aside;  // below dir_
+    };
+    const std::vector<Case> cases = {
+        {"a file in place of the folder", [this](const auto& folder) { put(folder, "not a folder"); },
+         "recuperacao.danificado-20260309-090503"},
+        {"a link in place of the folder",
+         [this](const auto& folder) {
+             std::filesystem::create_directory(at("other"));
+             std::filesystem::create_directory_symlink(at("other"), folder);
+         },
+         "recuperacao.danificado-20260309-090503"},
+        {"a link at the journal's name",
+         [this](const auto& folder) {
+             std::filesystem::create_directory(folder);
+             std::filesystem::create_symlink(at("elsewhere"), folder / "3.nfl.journal");
+         },
+         "recuperacao/3.nfl.journal.danificado-20260309-090503"},
+        {"a folder at the journal's name",
+         [](const auto& folder) { std::filesystem::create_directories(folder / "3.nfl.journal"); },
+         "recuperacao/3.nfl.journal.danificado-20260309-090503"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = at("recuperacao");
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(at("other"));
+        std::filesystem::remove_all(at("recuperacao.danificado-20260309-090503"));
+        c.make(folder);
+        JournalSet set(folder, kSlow, [] { return std::string("20260309-090503"); });
+        const int id = set.add("3.nfl.journal");
+        set.restart(id, identify(u""));
+        set.change(id, 0, 0, u"a", u"a");
+        set.flush();
+        EXPECT_TRUE(set.takeFailures().empty());
+        EXPECT_EQ(replay(bytesOf(set.path(id)), nullptr).text, Text(u"a"));
+        EXPECT_EQ(std::filesystem::symlink_status(folder).type(), std::filesystem::file_type::directory);
+        EXPECT_NE(std::filesystem::symlink_status(dir_ / c.aside).type(), std::filesystem::file_type::not_found);
+        EXPECT_EQ(bytesOf(at("elsewhere")), "outside");
+        EXPECT_TRUE(!std::filesystem::exists(at("other")) || std::filesystem::is_empty(at("other")));
+    }
+}
+
+// A journal removed, or put aside for another file, while the program runs is noticed at the
+// next write: the set asks for the text whole and writes it at the name.
+TEST_F(JournalSetTest, AJournalRemovedMidRunIsWrittenAgainWhole) {
+    JournalSet set(at("recuperacao"), kSlow);
+    const int id = set.add("3.nfl.journal");
+    set.restart(id, identify(Text(300000, u'q')));  // large: its records alone say nothing whole
+    set.change(id, 0, 0, u"a", 300001, [] { return Text(u"a") + Text(300000, u'q'); });
+    set.flush();
+    std::filesystem::remove(set.path(id));
+    set.change(id, 1, 0, u"b", 300002, [] { return Text(u"ab") + Text(300000, u'q'); });
+    set.flush();
+    EXPECT_EQ(set.wantingText(), std::vector<int>{id});
+    set.replaced(id, Text(u"ab") + Text(300000, u'q'));
+    set.flush();
+    EXPECT_TRUE(set.wantingText().empty());
+    const Text stored(300000, u'q');
+    EXPECT_EQ(replay(bytesOf(set.path(id)), &stored).text, Text(u"ab") + Text(300000, u'q'));
 }
 
 TEST_F(JournalSetTest, EndingTheSetWritesWhatIsQueued) {
