@@ -24,6 +24,9 @@ bool appendAnsiExact(std::u16string_view text, std::string& out);
 
 // The system's text for an error code of the functions below.
 std::string systemErrorText(int code);
+// A few words in Portuguese for the errors a user can do something about ("disco cheio", "sem
+// permissão"); the system's text for the others.
+std::string briefErrorText(int code);
 
 // The code of a read or a write refused because the path names something other than a regular
 // file (a FIFO, a device): reading such a thing may wait for ever or never end, and a write

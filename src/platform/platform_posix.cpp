@@ -118,6 +118,20 @@ std::string systemErrorText(int code) {
     return std::system_category().message(code);
 }
 
+std::string briefErrorText(int code) {
+    switch (code) {
+        case ENOSPC:
+        case EDQUOT: return "disco cheio";
+        case EACCES:
+        case EPERM: return "sem permissão";
+        case EROFS: return "disco só de leitura";
+        case ENOENT:
+        case ENOTDIR: return "a pasta não existe";
+        case EIO: return "erro do disco";
+        default: return systemErrorText(code);
+    }
+}
+
 bool readFileInPieces(const fs::path& path, std::size_t maxBytes, const std::function<void(std::size_t)>& sized,
                       const std::function<void(std::string_view)>& piece) {
     // A FIFO would block the open (and a device might be touched by it): only a regular file is

@@ -319,6 +319,21 @@ bool readFileInPieces(const fs::path& path, std::size_t maxBytes, const std::fun
     }
 }
 
+std::string briefErrorText(int code) {
+    switch (code) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return "disco cheio";
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: return "sem permissão";
+        case ERROR_WRITE_PROTECT: return "disco só de leitura";
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_FILE_NOT_FOUND: return "a pasta não existe";
+        case ERROR_CRC:
+        case ERROR_IO_DEVICE: return "erro do disco";
+        default: return systemErrorText(code);
+    }
+}
+
 void replaceJournal(const fs::path& path, const std::function<void(ByteSink&)>& fill) {
     TempFile temp = createBeside(path);
     struct Sink final : ByteSink {

@@ -506,17 +506,13 @@ std::vector<int> JournalSet::wantingText() const {
 }
 
 void JournalSet::setListener(std::function<void()> listener) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(listenerMutex_);
     listener_ = std::move(listener);
 }
 
 void JournalSet::notify() {
-    std::function<void()> listener;
-    {
-        std::lock_guard lock(mutex_);
-        listener = listener_;
-    }
-    if (listener) listener();
+    std::lock_guard lock(listenerMutex_);
+    if (listener_) listener_();
 }
 
 void JournalSet::run() {

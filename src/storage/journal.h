@@ -252,6 +252,7 @@ private:
     const std::filesystem::path folder_;
     const Timing timing_;
     const std::function<std::string()> stamp_;
+    std::mutex listenerMutex_;  // held while the listener runs, so that setListener({}) ends it
     std::function<void()> listener_;
     std::vector<std::unique_ptr<Entry>> entries_;
 

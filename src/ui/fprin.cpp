@@ -148,7 +148,9 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     nameForAccessibility(this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    if (journals_) journals_->setListener({});  // its thread posts nothing to a window that is going
+}
 
 void TForm1::createFindBar() {
     // Over the lower edge of the page, above the highest horizontal scroll bar and short of the
@@ -381,6 +383,15 @@ void TForm1::createChrome() {
     TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     TrayIcon1->setToolTip(QApplication::applicationName());
+
+    // Over the tab strip's free end, clear of the history's own warning: it says, without
+    // stopping anyone, that a recovery journal cannot be written.
+    aviso_recuperacao = make<QLabel>(this, "aviso_recuperacao", {455, 1, 450, 26});
+    layout::setFont(aviso_recuperacao, msSansSerif(10, true));
+    aviso_recuperacao->setStyleSheet(QStringLiteral("color: #c00000"));
+    aviso_recuperacao->setWordWrap(true);
+    aviso_recuperacao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    aviso_recuperacao->hide();
 
     timer_salvo = new QTimer(this);
     timer_salvo->setObjectName(QStringLiteral("timer_salvo"));

@@ -167,6 +167,11 @@ private:
     void journalSaved(const TextArea* saved, const storage::journal::AsLoaded& stored);
     // What the user may have typed reaches the disk now.
     void writeJournalsNow();
+    // The journals' state changed on their thread: those that lost their file take their area's
+    // text whole, and the notice says which cannot be written.
+    void journalsChanged();
+    // The area whose text a journal keeps now (the editor, while it is open on the journal's note).
+    const TextArea* journaledText(int journal) const;
     // The program ends: the journals are written and the thread stopped; on an ordinary close the
     // history's goes, since that close never writes the history.
     void endJournals(bool keepHistory);
@@ -310,6 +315,7 @@ private:
     QLabel* Image2 = nullptr;
     TextArea* historico = nullptr;
     QLabel* alerta_hist = nullptr;
+    QLabel* aviso_recuperacao = nullptr;  // a recovery journal that cannot be written
 
     QFrame* panel_configuracoes = nullptr;
     TextArea* caminho_salvar = nullptr;

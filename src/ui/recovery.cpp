@@ -4,12 +4,15 @@
 // stored file starts the journal again. At start, before the journals are started, what a
 // journal left by a run that did not end normally holds goes back into its area as unsaved
 // text, or, where the stored file changed since or cannot be read, into a copy beside it.
+#include <QLabel>
 #include <QStringList>
 
 #include <filesystem>
 #include <future>
 #include <map>
 
+#include "platform/append_file.h"
+#include "platform/platform.h"
 #include "storage/data_folder.h"
 #include "storage/errors.h"
 #include "storage/text_file.h"
@@ -102,7 +105,10 @@ void TForm1::startJournals() {
     // Only the program that holds the folder's lock may read or write its journals.
     if (!collaborators_.ownsFolder) return;
     journals_ = std::make_unique<journal::JournalSet>(std::filesystem::path(storage::kRecoveryFolder),
-                                                      collaborators_.journalTiming);
+                                                      collaborators_.journalTiming, [this] { return stamp(); });
+    journals_->setListener([this] {
+        QMetaObject::invokeMethod(this, [this] { guarded([this] { journalsChanged(); }); }, Qt::QueuedConnection);
+    });
     // The texts' identities, the large ones on threads of their own: a pad and a history of tens
     // of megabytes are hashed side by side while the start waits.
     std::map<const TextArea*, std::future<journal::Identity>> identities;
@@ -156,8 +162,10 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
                          Recovery& recovery) {
     const std::filesystem::path journalPath = journals_->path(id);
     const QString journalName = fromUtf8(storage::journalFile(path));
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(journalPath, ec))) return true;
+    // Journals are read only from a folder of their own, never through a link.
+    if (platform::standingAt(journalPath.parent_path()) != platform::Standing::Folder) return true;
+    const platform::Standing standing = platform::standingAt(journalPath);
+    if (standing == platform::Standing::Nothing) return true;
     bool inPlace = false;  // the old journal could not be moved: nothing may write over it
 
     // The journal's bytes stay, under another name, wherever they cannot simply be used up:
@@ -173,6 +181,13 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
         return std::nullopt;
     };
 
+    if (standing != platform::Standing::File) {
+        if (const auto aside = keepAside())
+            recovery.notes << QStringLiteral("O arquivo de recuperação \"%1\" não é um arquivo comum e não foi usado. "
+                                             "Ele foi guardado como \"%2\".")
+                                  .arg(journalName, *aside);
+        return !inPlace;
+    }
     std::string bytes;
     try {
         bytes = storage::readFile(journalPath, kMaxJournalBytes);
@@ -306,6 +321,43 @@ void TForm1::journalSaved(const TextArea* saved, const journal::AsLoaded& stored
     }
 }
 
+const TextArea* TForm1::journaledText(int journal) const {
+    for (const auto& [journaledArea, id] : journaled_) {
+        if (id != journal) continue;
+        return editorOpen() && nota_maximizada == journaledArea ? anotacao_max : journaledArea;
+    }
+    return nullptr;
+}
+
+void TForm1::journalsChanged() {
+    if (!journals_) return;
+    for (const int id : journals_->wantingText())
+        if (const TextArea* live = journaledText(id)) journals_->replaced(id, live->text());
+    // One line for every journal that cannot be written, with the first one's reason.
+    QStringList areas;
+    QString reason;
+    for (const journal::JournalSet::Trouble& trouble : journals_->troubles()) {
+        const TextArea* live = journaledText(trouble.journal);
+        if (!live) continue;
+        const TextArea* stored = live == anotacao_max ? nota_maximizada : live;
+        const QString name = label(stored->objectName().toStdString());
+        areas << (name == label("historico") ? QStringLiteral("do ") : QStringLiteral("da ")) + name;
+        if (reason.isEmpty())
+            reason = QString::fromStdString(trouble.code != 0 ? platform::briefErrorText(trouble.code) : trouble.reason);
+    }
+    if (areas.isEmpty()) {
+        aviso_recuperacao->hide();
+        aviso_recuperacao->clear();
+        return;
+    }
+    const QString last = areas.takeLast();
+    const QString named = areas.isEmpty() ? last : areas.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
+    aviso_recuperacao->setText(QStringLiteral("A recuperação %1 não pode ser gravada (%2). Salve para não perder o texto.")
+                                   .arg(named, reason));
+    aviso_recuperacao->show();
+    aviso_recuperacao->raise();
+}
+
 void TForm1::writeJournalsNow() {
     if (journals_) journals_->writeNow();
 }
@@ -315,6 +367,7 @@ void TForm1::endJournals(bool keepHistory) {
     // The close routine never writes the history: edits it left unlocked end with the run.
     if (const int id = journalOfStored(historico); !keepHistory && id >= 0)
         journals_->restart(id, journal::identify(historico->text()));
+    journals_->setListener({});
     journals_.reset();  // what is queued is written and synced first
 }
 

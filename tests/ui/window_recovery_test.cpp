@@ -5,6 +5,12 @@
 #include <chrono>
 #include <functional>
 
+#include <QLabel>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "storage/codec.h"
 #include "storage/journal.h"
 #include "stored_file_texts.h"
@@ -651,6 +657,119 @@ private slots:
         QVERIFY(w->form->close());
         QCOMPARE(ScratchFolder::bytesOf("data/2.nfl"), QByteArray("two note 2"));
         QVERIFY(!QFileInfo::exists("data/recuperacao"));
+    }
+
+    // A link (to a file elsewhere, to a FIFO, to a folder) at a journal's name, put there before
+    // the start, after a Salvar or while the program runs, is never written through: what it names
+    // keeps its bytes and its rights, and what was typed is recovered after a kill.
+    void aLinkAtAJournalsNameIsNeverWrittenThrough_data() {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("target");
+        for (const char* when : {"before the start", "after a Salvar", "while typing"})
+            for (const char* target : {"a file", "a FIFO", "a folder"})
+                QTest::newRow(qPrintable(QString("%1, to %2").arg(when, target))) << when << target;
+    }
+    void aLinkAtAJournalsNameIsNeverWrittenThrough() {
+#ifdef _WIN32
+        QSKIP("links need a right that Windows gives administrators alone");
+#else
+        QFETCH(QString, when);
+        QFETCH(QString, target);
+        const QString outside = folder->pathOf("outside");
+        if (target == "a file") {
+            ScratchFolder::put(outside, "outside");
+            QFile::setPermissions(outside, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        } else if (target == "a FIFO") {
+            QVERIFY(::mkfifo(qPrintable(outside), 0644) == 0);
+        } else {
+            QVERIFY(QDir().mkpath(outside));
+        }
+        const QString link = journalOf("data/1.nfl");
+        const auto makeLink = [&] {
+            QDir().mkpath("data/recuperacao");
+            QFile::remove(link);
+            QVERIFY(QFile::link(outside, link));
+        };
+        if (when == "before the start") makeLink();
+        QVERIFY(start());
+        if (when == "after a Salvar") {
+            typeAtStart(note(1), "x");
+            w->click("salvar");
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists("data/recuperacao"), kDeadline);
+            makeLink();
+        }
+        typeAtStart(note(1), "a");
+        if (when == "while typing") {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isFile() && !QFileInfo(link).isSymLink(), kDeadline);
+            QTRY_COMPARE_WITH_TIMEOUT(journalText("data/1.nfl"), text(note(1)), kDeadline);
+            makeLink();
+            typeAtEnd(note(1), "b");
+        }
+        const QString typed = text(note(1));
+        // Read once it is no link: a FIFO would hold the reader.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isFile() && !QFileInfo(link).isSymLink(), kDeadline);
+        QTRY_COMPARE_WITH_TIMEOUT(journalText("data/1.nfl"), typed, kDeadline);
+        crash();
+        if (target == "a file") {
+            QCOMPARE(ScratchFolder::bytesOf(outside), QByteArray("outside"));
+            QCOMPARE(QFile::permissions(outside),
+                     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup |
+                         QFile::ReadOther);
+        } else if (target == "a folder") {
+            QCOMPARE(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
+        }
+        QVERIFY(QFileInfo(link).isFile() && !QFileInfo(link).isSymLink());
+        QVERIFY(start());
+        QCOMPARE(text(note(1)), typed);
+#endif
+    }
+
+    // While a journal cannot be written the page says so, naming the area and the reason, and
+    // the notice goes once a write succeeds again, with the text whole in the journal.
+    void aJournalThatCannotBeWrittenIsShownUntilItCanBe() {
+        QUILLMARK_NEEDS_PERMISSION_BITS();
+        QVERIFY(start());
+        typeAtStart(note(3), "a");
+        QTRY_COMPARE_WITH_TIMEOUT(journalText("data/3.nfl"), QString("anote 3"), kDeadline);
+        const QWidget* notice = w->find("aviso_recuperacao");
+        QVERIFY(notice->isHidden());
+        // Its file can no longer be replaced, nor a new one made beside it.
+        QFile::setPermissions("data/recuperacao", QFile::ReadOwner | QFile::ExeOwner);
+        w->click("limpar");  // a whole text: a new file, which the folder no longer takes
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), kDeadline);
+        QCOMPARE(w->find<QLabel>("aviso_recuperacao")->text(),
+                 QString("A recuperação da Anotação 3 não pode ser gravada (sem permissão). Salve para não perder o "
+                         "texto."));
+        QVERIFY(w->dialogs->errors.isEmpty() && w->dialogs->messages.isEmpty());
+        typeAtEnd(note(3), "b");
+        QFile::setPermissions("data/recuperacao", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isHidden(), kDeadline);
+        QTRY_COMPARE_WITH_TIMEOUT(journalText("data/3.nfl"), text(note(3)), kDeadline);
+    }
+
+    // A journal, or its folder, removed while the program runs: the next write notices, and the
+    // journal is written again whole, so that a kill loses nothing typed after the removal.
+    void aJournalRemovedWhileTypingIsWrittenAgain_data() {
+        QTest::addColumn<bool>("wholeFolder");
+        QTest::newRow("the journal") << false;
+        QTest::newRow("its folder") << true;
+    }
+    void aJournalRemovedWhileTypingIsWrittenAgain() {
+        QFETCH(bool, wholeFolder);
+        ScratchFolder::put("data/3.nfl", QByteArray(300 * 1024, 'n'));  // large: records alone hold no whole text
+        QVERIFY(start());
+        typeAtStart(note(3), "a");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(journalOf("data/3.nfl")), kDeadline);
+        if (wholeFolder)
+            QDir("data/recuperacao").removeRecursively();
+        else
+            QFile::remove(journalOf("data/3.nfl"));
+        typeAtEnd(note(3), "b");
+        const QString typed = text(note(3));
+        QTRY_COMPARE_WITH_TIMEOUT(journalText("data/3.nfl"), typed, kDeadline);
+        crash();
+        QVERIFY(start());
+        QCOMPARE(text(note(3)), typed);
     }
 
     // With writes put off for an hour, only leaving the window writes what was typed.
