@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QFont>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QLibraryInfo>
@@ -57,6 +59,18 @@ private:
     bool handling_ = false;
 };
 
+// Qt's file dialog keeps its history and last folder in the user's settings (a file in the home
+// folder, the registry on Windows); the program keeps nothing outside its own folders. Qt's
+// settings go to a folder of the run's own instead, in the system's temporary folder and removed
+// with the run (without one, to the program's own settings folder): the dialog still opens where
+// it was last left in the same run.
+void keepQtSettingsInTheRun() {
+    static QTemporaryDir runSettings;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       runSettings.isValid() ? runSettings.path() : QStringLiteral("data/conf"));
+}
+
 }  // namespace
 
 void setUpApplication(QApplication& app) {
@@ -75,6 +89,7 @@ void setUpApplication(QApplication& app) {
         translator->load(portuguese, QStringLiteral("qt"), QStringLiteral("_"), folder))
         QApplication::installTranslator(translator);
     registerFontSubstitutions();
+    keepQtSettingsInTheRun();
     // The style Qt chose (the platform's, or one named by -style), keeping frames whole at
     // fractional scale factors.
     QApplication::setStyle(new FrameStyle(QApplication::style()->name()));

@@ -4,6 +4,8 @@
 // shows, with the options the native one gets.
 #include <QApplication>
 #include <QFileDialog>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -77,7 +79,10 @@ class DialogsTest : public QObject {
 
     std::unique_ptr<ScratchFolder> folder;
 
+    QTemporaryDir home;  // the user's settings folder, as the dialogs see it
+
 private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit()); }
     void init() { folder = std::make_unique<ScratchFolder>(); }
     void cleanup() { folder.reset(); }
 
@@ -119,6 +124,12 @@ private slots:
         QVERIFY2(got.nameFilters.isEmpty() || got.nameFilters == QStringList{QFileDialog::tr("All Files (*)")},
                  qPrintable(got.nameFilters.join(", ")));
         QCOMPARE(got.shownName, initial.isEmpty() ? QString() : QString("last.txt"));
+        // Nothing of the dialog's is kept where the user's settings are.
+        QCOMPARE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
+#ifdef _WIN32
+        QCOMPARE(QSettings("HKEY_CURRENT_USER\\Software", QSettings::NativeFormat).childGroups().contains("QtProject"),
+                 false);
+#endif
     }
 };
 
