@@ -154,6 +154,8 @@ private:
     // False when the area must keep no journal in this run (its old one could not be moved).
     bool recoverArea(TextArea* target, std::string_view path, int journal,
                      const storage::journal::Identity& stored, Recovery& recovery);
+    // The files of the journals' folder that the program did not make, by name.
+    QStringList unknownJournalFiles() const;
     // The journal a change of this area goes to, or -1: the editor's changes go to its note's.
     int journalOf(const TextArea* changed) const;
     // The journal of the area's own stored file, or -1 (no journals, or the area keeps none).

@@ -26,8 +26,10 @@ namespace {
 
 namespace journal = storage::journal;
 
-// A journal is at most its text twice over and a little: anything much larger is not one of ours.
-constexpr std::size_t kMaxJournalBytes = std::size_t{1} << 30;
+// The largest journal of a full area: its text whole, then records until they outgrow it twice
+// over, and the one record that did, each character two bytes. Anything larger is not one of
+// ours, and is not read at all.
+constexpr std::size_t kMaxJournalBytes = 3 * (2 * TextArea::kCapacity) + (std::size_t{1} << 20);
 
 QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
@@ -138,6 +140,7 @@ void TForm1::startJournals() {
             journals_->restart(id, stored, target->text());  // the recovered text, now journaled
     }
     QStringList lines;
+    const QStringList strangers = unknownJournalFiles();
     if (!recovery.recovered.isEmpty()) {
         // Salvar on the notes page writes the notes and a recovered history; the pad's backup is
         // written by the close alone.
@@ -154,8 +157,34 @@ void TForm1::startJournals() {
         lines << text;
     }
     lines << recovery.notes;
+    if (!strangers.isEmpty())
+        lines << QStringLiteral("A pasta \"%1\" tem arquivos que o Quillmark não fez, e que ele deixou como estão: %2.")
+                     .arg(fromUtf8(storage::kRecoveryFolder), strangers.join(QStringLiteral(", ")));
     if (!lines.isEmpty()) message(lines.join(QStringLiteral("\n\n")));
     reportErrors(recovery.failed);
+}
+
+QStringList TForm1::unknownJournalFiles() const {
+    // The journals, what was kept aside of them, and the temporary files of their writes.
+    const auto ours = [](const std::string& name) {
+        for (const StoredArea& file : kJournaled) {
+            const std::string journalName = std::filesystem::path(storage::journalFile(file.path)).filename().string();
+            if (name == journalName || name.starts_with(journalName + ".danificado-") ||
+                (name.starts_with("." + journalName + ".") && name.ends_with(".tmp")))
+                return true;
+        }
+        return false;
+    };
+    QStringList found;
+    const std::filesystem::path folder(storage::kRecoveryFolder);
+    if (platform::standingAt(folder) != platform::Standing::Folder) return found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!ours(name)) found << QString::fromStdString(name);
+    }
+    found.sort();
+    return found;
 }
 
 bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const journal::Identity& stored,
@@ -185,6 +214,14 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
         if (const auto aside = keepAside())
             recovery.notes << QStringLiteral("O arquivo de recuperação \"%1\" não é um arquivo comum e não foi usado. "
                                              "Ele foi guardado como \"%2\".")
+                                  .arg(journalName, *aside);
+        return !inPlace;
+    }
+    std::error_code sizeError;
+    if (std::filesystem::file_size(journalPath, sizeError) > kMaxJournalBytes && !sizeError) {
+        if (const auto aside = keepAside())
+            recovery.notes << QStringLiteral("O arquivo de recuperação \"%1\" é maior do que um arquivo de recuperação "
+                                             "pode ser e não foi lido. Ele foi guardado como \"%2\".")
                                   .arg(journalName, *aside);
         return !inPlace;
     }
@@ -253,6 +290,22 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
     if (*replayed.text == target->text()) return !inPlace;
     try {
         target->restoreText(*replayed.text);
+    } catch (const storage::CapacityError&) {
+        // More than the area holds: the text goes to a copy beside its file, as where the file
+        // changed, and the area stays as it was read.
+        const std::string copy = storage::recoveredCopyName(path, stamp());
+        try {
+            storage::writeTextFile(std::filesystem::path(copy), *replayed.text);
+        } catch (const std::exception& error) {
+            recovery.failed.add(error, copy);
+            if (!replayed.damaged) keepAside();
+            return !inPlace;
+        }
+        if (!replayed.damaged) keepAside();
+        recovery.notes << QStringLiteral("O texto não salvo de \"%1\" é maior do que a área comporta. Ele foi "
+                                         "gravado em \"%2\", e \"%1\" ficou como estava.")
+                              .arg(fromUtf8(path), fromUtf8(copy));
+        return !inPlace;
     } catch (const std::exception& error) {
         recovery.failed.add(error, path);
         if (!replayed.damaged) keepAside();  // a damaged one was kept aside above

@@ -772,6 +772,37 @@ private slots:
         QCOMPARE(text(note(3)), typed);
     }
 
+    // A file at a journal's name larger than any journal of a full area is kept aside unread.
+    void aJournalTooLargeToBeOneIsKeptAsideUnread() {
+        QDir().mkpath("data/recuperacao");
+        QFile huge(journalOf("data/3.nfl"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(1) << 30));  // sparse: nothing is written
+        huge.close();
+        QVERIFY(start());
+        QCOMPARE(w->dialogs->messages,
+                 QStringList{"O arquivo de recuperação \"data/recuperacao/3.nfl.journal\" é maior do que um arquivo de "
+                             "recuperação pode ser e não foi lido. Ele foi guardado como \"data/recuperacao/"
+                             "3.nfl.journal" + kAside + "\"."});
+        QCOMPARE(text(note(3)), QString("note 3"));
+        QCOMPARE(QFileInfo("data/recuperacao/3.nfl.journal" + kAside).size(), qint64(1) << 30);
+    }
+
+    // Files of the journals' folder that the program did not make are named, and left alone.
+    void filesTheProgramDidNotMakeAreNamedAndLeftAlone() {
+        QDir().mkpath("data/recuperacao");
+        ScratchFolder::put("data/recuperacao/notas.txt", "minhas");
+        ScratchFolder::put("data/recuperacao/3.nfl.journal.danificado-20260101-000000", "kept aside before");
+        QVERIFY(start());
+        QCOMPARE(w->dialogs->messages, QStringList{"A pasta \"data/recuperacao\" tem arquivos que o Quillmark não fez, e "
+                                                   "que ele deixou como estão: notas.txt."});
+        typeAtStart(note(3), "x");
+        w->click("salvar");
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(journalOf("data/3.nfl")), kDeadline);
+        crash();
+        QCOMPARE(ScratchFolder::bytesOf("data/recuperacao/notas.txt"), QByteArray("minhas"));
+    }
+
     // With writes put off for an hour, only leaving the window writes what was typed.
     void leavingTheWindowWritesTheJournalAtOnce_data() {
         QTest::addColumn<bool>("minimizing");
