@@ -45,7 +45,7 @@ bool makePrivateFolder(const std::filesystem::path& path);
 enum class Standing { Nothing, File, Folder, Other };  // Other: a link, a FIFO, a device ...
 Standing standingAt(const std::filesystem::path& path);
 
-struct ByteSink;
+class ByteSink;
 // Puts a new file of what `fill` writes at `path` in one step: made beside it, readable by its
 // owner alone, synced, then renamed over whatever stands at the name. A link there is replaced
 // itself, never followed. Throws SystemError.

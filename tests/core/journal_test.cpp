@@ -272,7 +272,7 @@ TEST_F(JournalSetTest, WhatStandsInAJournalsPlaceIsMovedAsideNeverWrittenThrough
         std::filesystem::path aside;  // below dir_
     };
     const std::vector<Case> cases = {
-        {"a file in place of the folder", [this](const auto& folder) { put(folder, "not a folder"); },
+        {"a file in place of the folder", [](const auto& folder) { put(folder, "not a folder"); },
          "recuperacao.danificado-20260309-090503"},
         {"a link in place of the folder",
          [this](const auto& folder) {
