@@ -7,6 +7,8 @@
 #      their old bytes, and Sair writes the text and leaves no journal.
 #   2. Asked to end (SIGTERM, SIGHUP, SIGINT) with unsaved text in note 3: the program writes
 #      everything and ends by itself, with status 0 and no box, and leaves no journal.
+#   3. Killed after a divider, a Salvar and more typing in note 1: the next start gives the
+#      typing back into the note itself, and Sair writes it.
 # Every step checks the exact bytes of the files in the working folder.
 # Usage: recovery_test.sh <quillmark> <desktop_stub> <journal_replay> <message_box>.
 # Exits 77 (skipped) without Xvfb or xdotool.
@@ -118,4 +120,32 @@ for signal in TERM HUP INT; do
   xdotool mousemove --sync 0 0
 done
 expect_bytes bkp_conversor.txt "$pad_text"
+
+# --- 3. Killed after a divider and a Salvar ----------------------------------------------------
+
+log "3. a divider in note 1, Salvar, more typing, then SIGKILL"
+start_program
+expect_no_box "after a clean close"
+click_note 1
+press ctrl+End
+toolbar_button divide  # leaves the lone CR of CR CR LF, which reading the file back rewrites
+toolbar_button salvar
+wait_until 10 "Salvar to write note 1" test -s "$folder/data/1.nfl"
+saved_note1="$(od -An -c "$folder/data/1.nfl")"
+type_text "depois"
+journal_holds_typing() { "$replay" "$folder/data/recuperacao/1.nfl.journal" "$folder/data/1.nfl" 2>/dev/null | grep -q depois; }
+wait_until 20 "note 1's journal to hold the typing" journal_holds_typing
+kill -KILL "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+program_pid=""
+start_program
+expect_box_text divider-recovery-box "O Quillmark não foi fechado normalmente. O texto não salvo destas áreas foi \
+recuperado: Anotação 1. Ele será gravado quando você salvar na página Anotações ou sair."
+answer_box
+expect_no_box "after the recovery message"
+[ "$(od -An -c "$folder/data/1.nfl")" = "$saved_note1" ] || fail "note 1's file changed before Sair"
+toolbar_button sair
+wait_program_end
+grep -q depois "$folder/data/1.nfl" || fail "Sair did not write the recovered typing into note 1"
+[ -z "$(find "$folder/data" -name '*.recuperado-*')" ] || fail "the recovered text went to a copy"
 log "passed"
