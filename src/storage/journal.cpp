@@ -362,7 +362,7 @@ void JournalSet::restart(int journal, const Identity& base) {
         entry.queued = Batch{};
         if (onDisk) {
             entry.queued.remove = true;
-            if (!entry.due) entry.due = Clock::now();  // a stale journal goes at once
+            if (!entry.due) entry.due = now();  // a stale journal goes at once
         } else {
             entry.due.reset();
         }
@@ -413,7 +413,7 @@ void JournalSet::queue(Entry& entry, Change change) {
     entry.bytes += kRecordOverhead + change.inserted.size() * 2;
     ++entry.nextNumber;
     entry.queued.changes.push_back(std::move(change));
-    if (!entry.due) entry.due = Clock::now() + timing_.write;  // not put off by later changes
+    if (!entry.due) entry.due = now() + timing_.write;  // not put off by later changes
 }
 
 void JournalSet::change(int journal, std::size_t position, std::size_t removed, std::u16string_view inserted,
@@ -477,6 +477,18 @@ void JournalSet::writeNow() {
     wake_.notify_all();
 }
 
+void JournalSet::tick() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t asked = ++tickAsked_;
+    wake_.notify_all();
+    flushed_.wait(lock, [&] { return tickDone_ >= asked; });
+}
+
+std::uint64_t JournalSet::syncs() const {
+    std::lock_guard lock(mutex_);
+    return syncs_;
+}
+
 void JournalSet::flush() {
     std::unique_lock lock(mutex_);
     const std::uint64_t asked = ++flushAsked_;
@@ -518,10 +530,11 @@ void JournalSet::notify() {
 void JournalSet::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now = this->now();
         // A flush takes everything queued, once: what fails is tried again later, not in a loop.
         const bool flushing = flushAsked_ > flushDone_;
         const std::uint64_t flushing_upto = flushAsked_;
+        const std::uint64_t ticking_upto = tickAsked_;
         std::optional<Clock::time_point> next;
         std::vector<std::pair<Entry*, Batch>> work;
         std::vector<Entry*> syncs;
@@ -543,10 +556,14 @@ void JournalSet::run() {
             }
         }
         if (work.empty() && syncs.empty() && !flushing) {
+            if (tickDone_ < ticking_upto) {
+                tickDone_ = ticking_upto;
+                flushed_.notify_all();
+            }
             if (stop_) return;
-            if (next)
+            if (next && !timing_.clock)
                 wake_.wait_until(lock, *next);
-            else
+            else if (tickAsked_ == tickDone_)
                 wake_.wait(lock);
             continue;
         }
@@ -562,6 +579,8 @@ void JournalSet::run() {
             if (!entry->unsynced) continue;  // rewritten meanwhile, and so synced
             try {
                 entry->file.sync();
+                std::lock_guard counting(mutex_);
+                ++syncs_;
             } catch (const platform::SystemError& error) {
                 report(*entry, error.code, platform::systemErrorText(error.code));  // the next write syncs again
             }
@@ -577,12 +596,11 @@ void JournalSet::run() {
                                      std::make_move_iterator(entry->queued.changes.end()));
                 entry->queued = std::move(batch);
             }
-            entry->due = Clock::now() + kRetry;
+            entry->due = this->now() + kRetry;
         }
-        if (flushing) {
-            flushDone_ = flushing_upto;
-            flushed_.notify_all();
-        }
+        if (flushing) flushDone_ = flushing_upto;
+        tickDone_ = ticking_upto;
+        flushed_.notify_all();
     }
 }
 
@@ -669,7 +687,7 @@ void JournalSet::write(Entry& entry, Batch& batch) {
             for (const Change& change : batch.changes)
                 writeRecord(number++, change, [&bytes](std::string_view piece) { bytes.append(piece); });
             entry.file.append(bytes);
-            if (!entry.unsynced) entry.syncDue = Clock::now() + timing_.sync;
+            if (!entry.unsynced) entry.syncDue = now() + timing_.sync;  // not put off by later writes
             entry.unsynced = true;
         }
         if (entry.failing) {

@@ -166,6 +166,9 @@ public:
     struct Timing {
         std::chrono::milliseconds write{250};
         std::chrono::milliseconds sync{750};
+        // The clock the deadlines are kept by; the system's steady clock when empty. With a clock
+        // of its own the set's thread waits for no deadline: it looks at the time on tick().
+        std::function<std::chrono::steady_clock::time_point()> clock{};
     };
 
     // `stamp` names the moment in the names of what is moved aside ("yyyyMMdd-HHmmss"); it is
@@ -207,6 +210,11 @@ public:
 
     // Asks for everything queued to be written and synced now, without waiting for it.
     void writeNow();
+    // Has the set's thread write and sync what is due by its clock now, and returns once it has:
+    // for a clock of the caller's own.
+    void tick();
+    // How many times a journal was synced to the disk, for tests of the deadlines.
+    std::uint64_t syncs() const;
     // Writes and syncs everything queued now, and returns once that is done (or has failed).
     void flush();
     // The failures since the last call, one line each ("<file>: <reason>").
@@ -236,6 +244,7 @@ private:
     struct Entry;
     using Clock = std::chrono::steady_clock;
 
+    Clock::time_point now() const { return timing_.clock ? timing_.clock() : Clock::now(); }
     void queue(Entry& entry, Change change);
     void queueWhole(Entry& entry, const Identity& base, std::u16string_view text);
     void run();
@@ -261,6 +270,9 @@ private:
     std::condition_variable flushed_;
     std::uint64_t flushAsked_ = 0;  // flushes asked for, and done, counted
     std::uint64_t flushDone_ = 0;
+    std::uint64_t tickAsked_ = 0;  // passes asked for by tick(), and done, counted
+    std::uint64_t tickDone_ = 0;
+    std::uint64_t syncs_ = 0;
     bool stop_ = false;
     std::vector<std::string> failures_;
     std::thread worker_;

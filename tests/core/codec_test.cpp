@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"utf8TruncatedAtEnd", "\xEF\xBB\xBF" "a\xE2\x82", u"a\uFFFD"},
         DecodeCase{"utf8TruncatedBeforeAscii", "\xEF\xBB\xBF\xE2\x82" "b", u"\uFFFDb"},
         DecodeCase{"utf8Overlong", "\xEF\xBB\xBF\xC0\xAF", u"\uFFFD\uFFFD"},
+        DecodeCase{"utf8OverlongThreeBytes", "\xEF\xBB\xBF\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"utf8OverlongFourBytes", "\xEF\xBB\xBF\xF0\x80\x80\xAF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         DecodeCase{"utf8EncodedSurrogate", "\xEF\xBB\xBF\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
         DecodeCase{"utf8PastMaximum", "\xEF\xBB\xBF\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         DecodeCase{"utf16LoneSurrogate", "\xFF\xFE\x00\xD8" "a\0"s, u"\uFFFDa"}),
@@ -177,7 +179,8 @@ TEST(Codec, EncodesALargeTextAsAWhole) {
     late += u"ł";
     EXPECT_EQ(encodeText(late), "\xEF\xBB\xBF" + std::string(100000, 'a') + "\xC5\x82");
 
-    for (std::size_t before : {std::size_t{32767}, std::size_t{32768}, std::size_t{65535}}) {
+    for (std::size_t before : {std::size_t{32767}, std::size_t{32768}, std::size_t{65535}, std::size_t{262143},
+                               std::size_t{262144}}) {
         const std::u16string pair = std::u16string(before, u'b') + u"\U0001F600" + u"c";
         EXPECT_EQ(encodeText(pair), "\xEF\xBB\xBF" + std::string(before, 'b') + "\xF0\x9F\x98\x80" "c")
             << before << " characters before the pair";

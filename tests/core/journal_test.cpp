@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <random>
 #include <string>
@@ -134,6 +135,34 @@ TEST(Journal, ARecordOutsideTheTextEndsTheReplay) {
     EXPECT_EQ(replayed.text, Text());
 }
 
+TEST(Journal, ARemovalPastTheTextsEndEndsTheReplay) {
+    // Starts inside the text, ends past it.
+    const Built journal = build(u"abc", {{1, 1, u"", false}, {1, 5, u"", false}, {0, 0, u"x", false}});
+    const Text stored = u"abc";
+    const Replay replayed = replay(journal.bytes, &stored);
+    EXPECT_EQ(replayed.records, 1u);
+    EXPECT_TRUE(replayed.damaged);
+    EXPECT_EQ(replayed.text, Text(u"ac"));
+}
+
+TEST(Journal, ARecordNumberedOutOfTurnEndsTheReplay) {
+    const Text stored = u"ab";
+    const std::string first = record(1, {2, 0, u"X", false});
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"a record written twice", header(identify(stored)) + first + first + record(2, {3, 0, u"Y", false})},
+        {"a record left out", header(identify(stored)) + first + record(3, {3, 0, u"Y", false})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Replay replayed = replay(c.bytes, &stored);
+        EXPECT_EQ(replayed.records, 1u);
+        EXPECT_EQ(replayed.text, Text(u"abX"));
+    }
+}
+
 TEST(Journal, OnlyALastSaveMarkSaysWhatWasBeingWritten) {
     Change mark;
     mark.saved = true;
@@ -151,6 +180,17 @@ TEST(Journal, OnlyALastSaveMarkSaysWhatWasBeingWritten) {
     EXPECT_EQ(replay(typedAfter.bytes, &stored).text, Text(u"abXY"));
 }
 
+// Records are kept until they outgrow their text twice over and 64 KiB: then the journal is
+// written again as the text whole.
+TEST(Journal, AJournalIsWrittenWholeAgainOnceItsRecordsOutgrowTheTextTwice) {
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1000}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(length);
+        const std::uint64_t bound = 2 * std::uint64_t(length) + 64 * 1024;
+        EXPECT_FALSE(JournalSet::needsCheckpoint(bound, length));
+        EXPECT_TRUE(JournalSet::needsCheckpoint(bound + 1, length));
+    }
+}
+
 TEST(Journal, IdentityTellsTextsApart) {
     EXPECT_EQ(identify(u"a\r\nb"), identify(u"a\r\nb"));
     EXPECT_NE(identify(u"a\r\nb"), identify(u"a\n\rb"));
@@ -162,7 +202,7 @@ TEST(Journal, IdentityTellsTextsApart) {
 
 class JournalSetTest : public testing::ScratchFolderTest {
 protected:
-    static constexpr JournalSet::Timing kSlow{std::chrono::hours(1), std::chrono::hours(1)};
+    inline static const JournalSet::Timing kSlow{std::chrono::hours(1), std::chrono::hours(1)};
     Replay replayFile(const JournalSet& set, int id, const Text& stored) const {
         return replay(bytesOf(set.path(id)), &stored);
     }
@@ -328,6 +368,57 @@ TEST_F(JournalSetTest, AJournalRemovedMidRunIsWrittenAgainWhole) {
     EXPECT_TRUE(set.wantingText().empty());
     const Text stored(300000, u'q');
     EXPECT_EQ(replay(bytesOf(set.path(id)), &stored).text, Text(u"ab") + Text(300000, u'q'));
+}
+
+// The deadlines by a clock of the test's own: a write at most `write` after the first change
+// queued, a sync `sync` after the write that left the file unsynced; later changes and writes
+// put neither off, so that steady typing is written and synced all the same.
+TEST_F(JournalSetTest, WritesAndSyncsComeByTheirDeadlinesWhateverFollows) {
+    using namespace std::chrono_literals;
+    std::atomic<std::int64_t> ms{0};
+    const JournalSet::Timing timing{250ms, 750ms, [&ms] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms.load())); }};
+    JournalSet set(dir_, timing);
+    const int id = set.add("1.nfl.journal");
+    const Text stored(300000, u'q');  // large: its first change is a record, not the text whole
+    set.restart(id, identify(stored));
+    Text text = stored;
+    const auto type = [&](char16_t c) {
+        const std::size_t at = text.size();
+        text.push_back(c);
+        set.change(id, at, 0, Text(1, c), text.size(), [&text] { return std::u16string_view(text); });
+    };
+    const auto at = [&](std::int64_t when) {
+        ms = when;
+        set.tick();
+    };
+    const auto written = [&] {
+        return std::filesystem::exists(set.path(id)) ? replay(bytesOf(set.path(id)), &stored).text : std::nullopt;
+    };
+    at(0);  // a journal left from before goes at once
+    type(u'a');
+    at(0);
+    EXPECT_FALSE(written());
+    at(200);
+    type(u'b');  // typing goes on: the write stays due at 250
+    at(249);
+    EXPECT_FALSE(written());
+    at(250);
+    EXPECT_TRUE(written() == text);
+    EXPECT_EQ(set.syncs(), 0u);
+    // That first write made the file whole, synced; the records after it are synced a sync
+    // delay after the first of them, whatever is written meanwhile.
+    at(350);
+    type(u'c');
+    at(600);  // appended: synced at 1350
+    EXPECT_TRUE(written() == text);
+    at(700);
+    type(u'd');
+    at(950);  // appended too, not putting the sync off
+    EXPECT_TRUE(written() == text);
+    at(1349);
+    EXPECT_EQ(set.syncs(), 0u);
+    at(1350);
+    EXPECT_EQ(set.syncs(), 1u);
 }
 
 TEST_F(JournalSetTest, EndingTheSetWritesWhatIsQueued) {

@@ -185,6 +185,13 @@ private slots:
                            "parou. O texto não salvo dele foi gravado em \"" + copy + "\", e \"data/3.nfl\" ficou "
                            "como estava. O arquivo de recuperação foi guardado como \"" + aside + "\"."}
             << typed.toLatin1() << true << QByteArray("changed elsewhere");
+        // The same length as the text the journal starts from: only its characters tell it apart.
+        QTest::newRow("the stored file changed by another program to as many characters")
+            << "data/3.nfl" << none << QByteArray("NOTE 3") << typing << true << "NOTE 3"
+            << QStringList{padOnly + "\n\n\"data/3.nfl\" foi alterado por outro programa depois que o Quillmark "
+                           "parou. O texto não salvo dele foi gravado em \"" + copy + "\", e \"data/3.nfl\" ficou "
+                           "como estava. O arquivo de recuperação foi guardado como \"" + aside + "\"."}
+            << typed.toLatin1() << true << QByteArray("NOTE 3");
         QTest::newRow("the stored file changed to the journal's text by a save that just ended")
             << "data/3.nfl" << none << typed.toLatin1() << typing << false << typed << QStringList() << QByteArray()
             << false << typed.toLatin1();
@@ -770,6 +777,22 @@ private slots:
         crash();
         QVERIFY(start());
         QCOMPARE(text(note(3)), typed);
+    }
+
+    // Before a save writes a stored file, its journal says so on the disk, even with writes put
+    // off: a stop during the write then leaves a journal the next start knows to be used up.
+    void aSaveMarksTheJournalOnTheDiskBeforeItWrites() {
+        QUILLMARK_NEEDS_PERMISSION_BITS();
+        QVERIFY(start({std::chrono::hours(1), std::chrono::hours(1)}));
+        typeAtStart(note(3), "x");
+        QVERIFY(!QFile::exists(journalOf("data/3.nfl")));  // nothing written yet
+        QFile::setPermissions("data/3.nfl", QFile::ReadOwner);  // the write itself fails
+        w->click("salvar");
+        QCOMPARE(w->dialogs->errors.size(), 1);
+        const QByteArray bytes = ScratchFolder::bytesOf(journalOf("data/3.nfl"));
+        const journal::Replay replayed = journal::replay(std::string_view(bytes.data(), std::size_t(bytes.size())), nullptr);
+        QVERIFY(replayed.savedAs);
+        QVERIFY(*replayed.savedAs == journal::identify(u"xnote 3"));
     }
 
     // A file at a journal's name larger than any journal of a full area is kept aside unread.
