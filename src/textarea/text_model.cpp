@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <stdexcept>
 #include <tuple>
@@ -332,6 +333,41 @@ void LineIndex::forEachLine(std::size_t first, std::size_t last, std::size_t atL
     }
 }
 
+std::string LineIndex::fault() const {
+    const Impl& d = *impl_;
+    std::uint64_t chars = 0, lines = 0;
+    for (std::size_t b = 0; b < d.blocks.size(); ++b) {
+        const Impl::Block& block = d.blocks[b];
+        const std::size_t n = block.lengths.size();
+        if (n == 0 || n > kBlockMax || (n < kBlockMin && d.blocks.size() > 1))
+            return "block " + std::to_string(b) + " holds " + std::to_string(n) + " lines";
+        Impl::Block summed = block;
+        summed.sum();
+        if (summed.chars != block.chars) return "block " + std::to_string(b) + " has a wrong sum";
+        if (summed.longest != block.longest) return "block " + std::to_string(b) + " has a wrong longest line";
+        chars += block.chars;
+        lines += n;
+    }
+    if (chars != d.size || lines != d.count) return "the blocks do not add up to the text";
+    Impl fresh;
+    fresh.blocks = d.blocks;
+    fresh.rebuild();
+    for (std::size_t i = 0; i < d.tree.size(); ++i)
+        if (i >= fresh.tree.size() || fresh.tree[i].chars != d.tree[i].chars || fresh.tree[i].lines != d.tree[i].lines)
+            return "the tree over the blocks has a wrong sum at " + std::to_string(i);
+    return {};
+}
+
+void LineIndex::breakForTest(Break what) {
+    Impl& d = *impl_;
+    switch (what) {
+        case Break::BlockTooLarge: d.blocks[0].lengths.insert(d.blocks[0].lengths.begin(), kBlockMax, 0); break;
+        case Break::BlockSum: ++d.blocks[0].chars; break;
+        case Break::BlockLongest: ++d.blocks[0].longest; break;
+        case Break::TreeSum: ++d.tree.back().lines; break;
+    }
+}
+
 std::size_t LineIndex::longestLength() const {
     std::uint32_t longest = 0;
     for (const Impl::Block& block : impl_->blocks) longest = std::max(longest, block.longest);
@@ -361,9 +397,6 @@ constexpr std::size_t kIndexChunk = std::size_t(1) << 20;
 // size they skip it, so that a debug build stays usable on large texts.
 constexpr std::size_t kCheckedSize = 64 * 1024;
 #endif
-
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
@@ -577,6 +610,9 @@ void TextModel::apply(std::size_t position, std::size_t removed, std::u16string_
 // --- The user's edits ----------------------------------------------------------------------------
 
 void TextModel::replace(std::size_t position, std::size_t removed, std::u16string_view inserted, EditKind kind) {
+    // A caller's fault: stopped where it is made in a build with assertions, kept inside the
+    // text in any other.
+    assert(position <= length_ && removed <= length_ - position);
     position = std::min(position, length_);
     removed = std::min(removed, length_ - position);
     if (removed == 0 && inserted.empty()) return;
@@ -653,6 +689,7 @@ void TextModel::clearUndo() {
 void TextModel::check() const {
     const auto fail = [](const std::string& what) { throw std::logic_error("text model: " + what); };
     if (gapStart_ > length_ || length_ > buffer_.size()) fail("the gap lies outside the buffer");
+    if (const std::string fault = lines_.fault(); !fault.empty()) fail("the line index: " + fault);
     if (lines_.textSize() != length_)
         fail("the line index holds " + std::to_string(lines_.textSize()) + " characters, the text " +
              std::to_string(length_));
@@ -687,10 +724,6 @@ void TextModel::check() const {
     }
     if (lineOf(length_) != all.size() - 1 || lineOf(length_ + 1) != all.size() - 1)
         fail("the end of the text is not on the last line");
-
-    for (const Line& l : all)
-        if (l.start > 0 && l.start < t.size() && isHighSurrogate(t[l.start - 1]) && isLowSurrogate(t[l.start]))
-            fail("line " + std::to_string(l.start) + " starts inside a surrogate pair");
 
     if (longestKnown_) {
         std::size_t longest = 0;

@@ -75,6 +75,12 @@ public:
     // The greatest length of a line, break included.
     std::size_t longestLength() const;
     std::size_t memoryUsed() const;  // bytes
+    // What is wrong inside: a block out of its bounds, a block's or the tree's sums that are not
+    // those of the lengths; empty when nothing is.
+    std::string fault() const;
+    // Tests only: breaks one of the invariants fault() checks, on purpose.
+    enum class Break { BlockTooLarge, BlockSum, BlockLongest, TreeSum };
+    void breakForTest(Break what);
 
 private:
     struct Impl;
@@ -136,10 +142,14 @@ public:
 
     void setListener(Listener listener) { listener_ = std::move(listener); }
 
-    // Verifies every invariant (gap inside the buffer, line index equal to the lines of the
-    // text, no line starting inside a surrogate pair) and throws std::logic_error naming the
+    // Verifies every invariant (gap inside the buffer, the line index's blocks and sums, the index
+    // equal to the lines of the text, the longest line) and throws std::logic_error naming the
     // first one broken.
     void check() const;
+    // Tests only: breaks an invariant of the model, or of its line index, for check() to find.
+    enum class Break { Gap, Longest };
+    void breakForTest(Break what) { (what == Break::Gap ? gapStart_ : longest_) = length_ + 1; }
+    void breakForTest(LineIndex::Break what) { lines_.breakForTest(what); }
 
     // Bytes held, the buffer, the index and the undo history, for the benchmarks.
     std::size_t memoryUsed() const;

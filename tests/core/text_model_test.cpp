@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -461,6 +463,39 @@ TEST(LineIndex, FollowsLargeEditsOverManyBlocks) {
             ref.inserted(at, 0, {at});
         }
         expectSame(index, ref, random);
+    }
+}
+
+// check() is no empty promise: each invariant broken on purpose is named.
+TEST(ModelCheck, FindsEveryInvariantBrokenOnPurpose) {
+    const struct {
+        const char* name;
+        std::function<void(TextModel&)> breakIt;
+        const char* named;
+    } cases[] = {
+        {"the gap", [](TextModel& m) { m.breakForTest(TextModel::Break::Gap); }, "gap"},
+        {"the longest line", [](TextModel& m) { m.breakForTest(TextModel::Break::Longest); }, "longest line"},
+        {"a block past its size", [](TextModel& m) { m.breakForTest(LineIndex::Break::BlockTooLarge); }, "block 0 holds"},
+        {"a block's sum", [](TextModel& m) { m.breakForTest(LineIndex::Break::BlockSum); }, "wrong sum"},
+        {"a block's longest line", [](TextModel& m) { m.breakForTest(LineIndex::Break::BlockLongest); },
+         "wrong longest line"},
+        {"the tree over the blocks", [](TextModel& m) { m.breakForTest(LineIndex::Break::TreeSum); }, "tree"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextModel model;
+        std::u16string text;
+        for (int i = 0; i < 2000; ++i) text += u"linha\r\n";  // several blocks
+        model.setText(text);
+        model.check();
+        model.longestLine();  // known, so that check() compares it
+        c.breakIt(model);
+        try {
+            model.check();
+            ADD_FAILURE() << "check() found nothing";
+        } catch (const std::logic_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+        }
     }
 }
 
