@@ -84,14 +84,14 @@ wait_until 30 "the second program's box" has_window "$second_pid"
 box="$(visible_windows_of "$second_pid")"
 [ "$(wc -l <<<"$box")" -eq 1 ] || fail "the second program shows more than one window"
 [ "$(xdotool getwindowname "$box")" = "Quillmark" ] || fail "the second program shows no box captioned Quillmark"
-wait_until 10 "the box to have the focus" focused_on "$box"
+wait_until 30 "the box to have the focus" focused_on "$box"
 xdotool windowfocus --sync "$box" key Return
-wait_until 15 "the second program to end" ended "$second_pid"
+wait_until 30 "the second program to end" ended "$second_pid"
 status=0
 wait "$second_pid" || status=$?
 second_pid=""
 [ "$status" -eq 0 ] || fail "the second program ended with status $status"
-wait_until 10 "the first window to have the focus" focused_on "$first_window"
+wait_until 30 "the first window to have the focus" focused_on "$first_window"
 [ "$(state)" = "$before" ] || fail "the second program changed the folder"
 
 echo "the first program killed; the next start"

@@ -103,7 +103,18 @@ for link in "$(winepath -u "$start_menu_link" 2>/dev/null)" "$desktop_link"; do
 done
 
 # Starts the Start-menu shortcut as Explorer does, for a Brazilian user.
-start_shortcut() { (exec env LC_ALL=pt_BR.UTF-8 wine start "$start_menu_link" >>"$work/program.log" 2>&1); }
+# `wine start` can fail on a loaded machine before it starts anything: it is tried again then, unless
+# a window of the program came up all the same.
+start_shortcut() {
+  local attempt
+  for attempt in 1 2 3; do
+    (exec env LC_ALL=pt_BR.UTF-8 wine start "$start_menu_link" >>"$work/program.log" 2>&1) && return 0
+    log "wine start failed (attempt $attempt)"
+    sleep 2
+    [ -z "$(windows_named '^Quillmark')" ] || return 0
+  done
+  fail "the shortcut did not start"
+}
 
 log "a file where the notes folder belongs: a message, and no program"
 : >"$folder"

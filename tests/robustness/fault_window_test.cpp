@@ -70,8 +70,12 @@ class FaultWindowTest : public QObject {
 
     bool shown(const char* name) const { return !w->find(name)->isHidden(); }
     static QByteArray stored(const QString& name) { return ScratchFolder::bytesOf(name); }
+    // Those of the stored files' writes; not the journals', which their own thread makes and
+    // renames at any moment.
     QStringList tempFiles() const {
-        return ScratchFolder::entries().filter(QRegularExpression("(^|/)\\.[^/]+\\.[0-9]+\\.tmp$"));
+        QStringList found = ScratchFolder::entries().filter(QRegularExpression("(^|/)\\.[^/]+\\.[0-9]+\\.tmp$"));
+        found.removeIf([](const QString& name) { return name.startsWith("data/recuperacao/"); });
+        return found;
     }
 
     // One command that writes files: what it finds on disk and in the window, how it is given,
