@@ -182,6 +182,32 @@ private slots:
         QCOMPARE(tempFiles(), QStringList());
         save.checkCompleted();
     }
+
+    // A journal that cannot be written (a full disk, an error of the disk) is said on the page,
+    // naming the area and the reason, until a write succeeds; the box stays away from typing.
+    void aJournalThatCannotBeWrittenIsSaidOnThePage_data() {
+        QTest::addColumn<QByteArray>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a full disk") << QByteArray("ENOSPC") << "disco cheio";
+        QTest::newRow("an error of the disk") << QByteArray("EIO") << "erro do disco";
+    }
+    void aJournalThatCannotBeWrittenIsSaidOnThePage() {
+        QFETCH(QByteArray, error);
+        QFETCH(QString, reason);
+        QVERIFY(w->startActive());
+        control.order("call=write\npath=*/recuperacao/.*.tmp\nerrno=" + error + "\n");
+        w->clickArea(w->note(3));
+        QTest::keyClicks(w->note(3), "abc");
+        const QWidget* notice = w->find("aviso_recuperacao");
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 20000);
+        QVERIFY(control.fired() > 0);
+        QCOMPARE(w->find<QLabel>("aviso_recuperacao")->text(),
+                 "A recuperação da Anotação 3 não pode ser gravada (" + reason + "). Salve para não perder o texto.");
+        QCOMPARE(w->dialogs->errors, QStringList());
+        control.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isHidden(), 20000);
+        QVERIFY(QFile::exists("data/recuperacao/3.nfl.journal"));
+    }
 };
 
 std::vector<FaultWindowTest::SavePath> FaultWindowTest::savePaths() {
