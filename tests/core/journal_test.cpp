@@ -136,8 +136,8 @@ TEST(Journal, ARecordOutsideTheTextEndsTheReplay) {
 }
 
 TEST(Journal, ARemovalPastTheTextsEndEndsTheReplay) {
-    // Starts inside the text, ends past it.
-    const Built journal = build(u"abc", {{1, 1, u"", false}, {1, 5, u"", false}, {0, 0, u"x", false}});
+    // Starts inside the text and ends past it, by less than the text is long.
+    const Built journal = build(u"abc", {{1, 1, u"", false}, {1, 2, u"", false}, {0, 0, u"x", false}});
     const Text stored = u"abc";
     const Replay replayed = replay(journal.bytes, &stored);
     EXPECT_EQ(replayed.records, 1u);
