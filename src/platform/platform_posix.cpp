@@ -169,8 +169,10 @@ bool readFileInPieces(const fs::path& path, std::size_t maxBytes, const std::fun
     }
 }
 
-void replaceJournal(const fs::path& path, const std::function<void(ByteSink&)>& fill) {
-    TempFile temp = createBeside(path, 0600);
+namespace {
+
+// Writes what `fill` makes into the temporary file and gets it to the disk, closed.
+void fillAndSync(TempFile& temp, const std::function<void(ByteSink&)>& fill) {
     struct Sink final : ByteSink {
         int fd;
         explicit Sink(int f) : fd(f) {}
@@ -182,6 +184,13 @@ void replaceJournal(const fs::path& path, const std::function<void(ByteSink&)>& 
     fill(sink);
     if (::fsync(temp.fd()) != 0) fail(SystemError::Step::Write, errno);
     if (temp.close() != 0) fail(SystemError::Step::Write, errno);
+}
+
+}  // namespace
+
+void replaceJournal(const fs::path& path, const std::function<void(ByteSink&)>& fill) {
+    TempFile temp = createBeside(path, 0600);
+    fillAndSync(temp, fill);
     if (::rename(temp.path().c_str(), path.c_str()) != 0) fail(SystemError::Step::Replace, errno);
     temp.release();
     flushFolder(path.parent_path());
@@ -205,17 +214,7 @@ void replaceFileContents(const fs::path& path, const std::function<void(ByteSink
 
     TempFile temp = createBeside(target, mode);
     if (exists) ::fchmod(temp.fd(), mode);  // keep the old file's permissions past the umask
-    struct Sink final : ByteSink {
-        int fd;
-        explicit Sink(int f) : fd(f) {}
-        void write(std::string_view bytes) override { writeAll(fd, bytes); }
-        void restart() override {
-            if (::lseek(fd, 0, SEEK_SET) != 0 || ::ftruncate(fd, 0) != 0) fail(SystemError::Step::Write, errno);
-        }
-    } sink(temp.fd());
-    fill(sink);
-    if (::fsync(temp.fd()) != 0) fail(SystemError::Step::Write, errno);
-    if (temp.close() != 0) fail(SystemError::Step::Write, errno);
+    fillAndSync(temp, fill);
     if (::rename(temp.path().c_str(), target.c_str()) != 0) fail(SystemError::Step::Replace, errno);
     temp.release();
     flushFolder(target.parent_path());

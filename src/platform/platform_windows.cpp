@@ -334,8 +334,10 @@ std::string briefErrorText(int code) {
     }
 }
 
-void replaceJournal(const fs::path& path, const std::function<void(ByteSink&)>& fill) {
-    TempFile temp = createBeside(path);
+namespace {
+
+// Writes what `fill` makes into the temporary file and gets it to the disk, closed.
+void fillAndSync(TempFile& temp, const std::function<void(ByteSink&)>& fill) {
     struct Sink final : ByteSink {
         HANDLE file;
         explicit Sink(HANDLE f) : file(f) {}
@@ -348,6 +350,13 @@ void replaceJournal(const fs::path& path, const std::function<void(ByteSink&)>& 
     fill(sink);
     if (!FlushFileBuffers(temp.handle())) fail(SystemError::Step::Write, GetLastError());
     if (!temp.close()) fail(SystemError::Step::Write, GetLastError());
+}
+
+}  // namespace
+
+void replaceJournal(const fs::path& path, const std::function<void(ByteSink&)>& fill) {
+    TempFile temp = createBeside(path);
+    fillAndSync(temp, fill);
     // A move renames over the entry at the name, a link included, and never follows it.
     if (!MoveFileExW(temp.path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         fail(SystemError::Step::Replace, GetLastError());
@@ -368,18 +377,7 @@ void replaceFileContents(const fs::path& path, const std::function<void(ByteSink
     }
 
     TempFile temp = createBeside(target);
-    struct Sink final : ByteSink {
-        HANDLE file;
-        explicit Sink(HANDLE f) : file(f) {}
-        void write(std::string_view bytes) override { writeAll(file, bytes); }
-        void restart() override {
-            if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(file))
-                fail(SystemError::Step::Write, GetLastError());
-        }
-    } sink(temp.handle());
-    fill(sink);
-    if (!FlushFileBuffers(temp.handle())) fail(SystemError::Step::Write, GetLastError());
-    if (!temp.close()) fail(SystemError::Step::Write, GetLastError());
+    fillAndSync(temp, fill);
     // ReplaceFileW should carry these over itself; not every implementation of it does, and the
     // fallback move would not.
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
