@@ -159,33 +159,172 @@ struct Parsed {
 
 enum class ParseEnd { End, Torn, Damaged };
 
-// The sound records after the header, and why they ended.
-ParseEnd parseRecords(std::string_view bytes, std::vector<Parsed>& out) {
-    std::size_t at = kHeaderSize;
-    for (std::uint64_t number = 1;; ++number) {
-        if (at == bytes.size()) return ParseEnd::End;
-        if (bytes.size() - at < 48) return ParseEnd::Torn;
-        const std::uint64_t chars = get64(bytes, at + 32);
-        if (hashBytes(bytes.data() + at, 40, kRecordSeed) != get64(bytes, at + 40) ||
-            get32(bytes, at) != kRecordMagic || get32(bytes, at + 4) > kSavedFlag ||
-            (get32(bytes, at + 4) == kSavedFlag && chars != 0) || chars > kMaxChars)
-            return ParseEnd::Damaged;
-        const std::size_t size = kRecordOverhead + std::size_t(chars) * 2;
-        if (bytes.size() - at < size) return ParseEnd::Torn;
-        if (hashBytes(bytes.data() + at, size - 8, kRecordSeed) != get64(bytes, at + size - 8) ||
-            get64(bytes, at + 8) != number)
-            return ParseEnd::Damaged;
-        out.push_back({get32(bytes, at + 4), get64(bytes, at + 16), get64(bytes, at + 24), at + 48,
-                       std::size_t(chars)});
-        at += size;
+// The sound records of a journal whose bytes after the header come in pieces, holding one
+// record's characters at a time: each goes to `take`, with its characters when `wanted` says so.
+// The reading stops at the first record cut short, damaged or numbered out of turn, or when
+// `take` says no.
+class RecordStream {
+public:
+    using Take = std::function<bool(std::size_t index, const Parsed& record, std::u16string chars)>;
+    RecordStream(std::function<bool(std::size_t index)> wanted, Take take)
+        : wanted_(std::move(wanted)), take_(std::move(take)) {}
+
+    void feed(std::string_view piece) {
+        while (!piece.empty() && state_ != State::Stopped) {
+            if (state_ == State::Head) {
+                const std::size_t n = std::min(kHead - head_.size(), piece.size());
+                head_.append(piece.substr(0, n));
+                piece.remove_prefix(n);
+                if (head_.size() == kHead) startBody();
+            } else if (textLeft_ > 0) {
+                const std::size_t n = std::min(textLeft_, piece.size());
+                hasher_.add(piece.data(), n);
+                if (keep_) text_.append(piece.substr(0, n));
+                textLeft_ -= n;
+                piece.remove_prefix(n);
+            } else {
+                const std::size_t n = std::min(std::size_t{8} - tail_.size(), piece.size());
+                tail_.append(piece.substr(0, n));
+                piece.remove_prefix(n);
+                if (tail_.size() == 8) endRecord();
+            }
+        }
     }
+    // Why the records ended, once every byte was fed.
+    ParseEnd end() const {
+        if (state_ == State::Stopped) return end_;
+        return state_ == State::Head && head_.empty() ? ParseEnd::End : ParseEnd::Torn;
+    }
+
+private:
+    static constexpr std::size_t kHead = 48;
+    enum class State { Head, Body, Stopped };
+
+    void stop(ParseEnd why) {
+        state_ = State::Stopped;
+        end_ = why;
+    }
+    void startBody() {
+        const std::string_view head(head_);
+        const std::uint64_t chars = get64(head, 32);
+        if (hashBytes(head.data(), 40, kRecordSeed) != get64(head, 40) || get32(head, 0) != kRecordMagic ||
+            get32(head, 4) > kSavedFlag || (get32(head, 4) == kSavedFlag && chars != 0) || chars > kMaxChars)
+            return stop(ParseEnd::Damaged);
+        record_ = {get32(head, 4), get64(head, 16), get64(head, 24), 0, std::size_t(chars)};
+        hasher_ = Hasher(kRecordSeed, kHead + chars * 2);
+        hasher_.add(head.data(), kHead);
+        textLeft_ = std::size_t(chars) * 2;
+        keep_ = wanted_(index_);
+        text_.clear();
+        if (keep_) text_.reserve(textLeft_);
+        tail_.clear();
+        state_ = State::Body;
+    }
+    void endRecord() {
+        if (hasher_.finish() != get64(tail_, 0) || get64(head_, 8) != index_ + 1) return stop(ParseEnd::Damaged);
+        std::u16string chars;
+        if (keep_) {
+            chars.resize(record_.chars);
+            std::memcpy(chars.data(), text_.data(), text_.size());  // not aligned for char16_t in the bytes
+        }
+        if (!take_(index_, record_, std::move(chars))) return stop(ParseEnd::End);
+        ++index_;
+        head_.clear();
+        state_ = State::Head;
+    }
+
+    std::function<bool(std::size_t)> wanted_;
+    Take take_;
+    State state_ = State::Head;
+    ParseEnd end_ = ParseEnd::End;
+    std::size_t index_ = 0;  // the record's place; its number is one more
+    std::string head_;
+    Parsed record_;
+    Hasher hasher_{kRecordSeed, 0};
+    std::size_t textLeft_ = 0;
+    bool keep_ = false;
+    std::string text_;
+    std::string tail_;
+};
+
+// A journal's bytes, fed from the start to the sink, as often as asked.
+using Source = std::function<void(const std::function<void(std::string_view)>& sink)>;
+
+// Feeds a source's bytes to a record stream, the header's first kHeaderSize bytes aside.
+void feedRecords(const Source& source, RecordStream& stream, std::string* header) {
+    std::size_t seen = 0;
+    source([&](std::string_view piece) {
+        if (seen < kHeaderSize) {
+            const std::size_t n = std::min(kHeaderSize - seen, piece.size());
+            if (header) header->append(piece.substr(0, n));
+            seen += n;
+            piece.remove_prefix(n);
+        }
+        stream.feed(piece);
+    });
 }
 
-// The characters of a record (not aligned in the bytes for char16_t, so copied).
-std::u16string charsOf(std::string_view bytes, const Parsed& parsed) {
-    std::u16string text(parsed.chars, u'\0');
-    std::memcpy(text.data(), bytes.data() + parsed.textAt, parsed.chars * 2);
-    return text;
+// Replays in two passes over the bytes: one for what the records are, one that applies them from
+// the text the replay starts from.
+Replay replayFrom(const Source& source, const std::u16string_view* stored) {
+    Replay result;
+    std::vector<Parsed> records;
+    std::string head;
+    RecordStream survey([](std::size_t) { return false; },
+                        [&records](std::size_t, const Parsed& record, std::u16string) {
+                            records.push_back(record);
+                            return true;
+                        });
+    feedRecords(source, survey, &head);
+    const std::string_view bytes(head);
+    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
+        get64(bytes, 8) != kVersion || hashBytes(bytes.data(), 40, kHeaderSeed) != get64(bytes, 40))
+        return result;
+    result.header = Replay::Header::Valid;
+    result.base = {get64(bytes, 16), get64(bytes, 24)};
+    result.damaged = survey.end() == ParseEnd::Damaged;
+    if (!records.empty() && records.back().kind == kSavedFlag)
+        result.savedAs = Identity{records.back().position, records.back().removed};
+
+    // From the stored text when it is the one the journal starts from, else from the last whole
+    // text the journal holds.
+    std::size_t first = 0;
+    std::optional<BlockText> text;
+    if (stored != nullptr && identify(*stored) == result.base) {
+        result.baseMatched = true;
+        text.emplace(*stored);
+    }
+    for (std::size_t i = records.size(); i-- > 0;)
+        if (records[i].kind == kWholeFlag) {
+            first = i;
+            text.emplace(std::u16string_view());
+            break;
+        }
+    if (!text) {
+        result.records = records.size();
+        return result;
+    }
+    const std::size_t sound = records.size();
+    RecordStream apply([first](std::size_t i) { return i >= first; },
+                       [&](std::size_t i, const Parsed& r, std::u16string inserted) {
+                           if (i >= sound) return false;
+                           if (i < first) return true;
+                           if (r.kind == kWholeFlag) {
+                               text.emplace(inserted);
+                           } else if (r.kind != kSavedFlag) {  // a save's mark changes nothing
+                               if (r.position > text->size() || r.removed > text->size() - r.position ||
+                                   text->size() - r.removed + inserted.size() > kMaxChars) {
+                                   result.damaged = true;
+                                   return false;
+                               }
+                               text->replace(std::size_t(r.position), std::size_t(r.removed), inserted);
+                           }
+                           result.records = i + 1;
+                           return true;
+                       });
+    feedRecords(source, apply, nullptr);
+    result.text = text->text();
+    return result;
 }
 
 }  // namespace
@@ -217,56 +356,11 @@ std::string record(std::uint64_t number, const Change& change) {
 }
 
 Replay replay(std::string_view bytes, const std::u16string_view* stored) {
-    Replay result;
-    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
-        get64(bytes, 8) != kVersion || hashBytes(bytes.data(), 40, kHeaderSeed) != get64(bytes, 40))
-        return result;
-    result.header = Replay::Header::Valid;
-    result.base = {get64(bytes, 16), get64(bytes, 24)};
+    return replayFrom([bytes](const auto& sink) { sink(bytes); }, stored);
+}
 
-    std::vector<Parsed> records;
-    const ParseEnd end = parseRecords(bytes, records);
-    result.damaged = end == ParseEnd::Damaged;
-    if (!records.empty() && records.back().kind == kSavedFlag)
-        result.savedAs = Identity{records.back().position, records.back().removed};
-
-    // From the stored text when it is the one the journal starts from, else from the last whole
-    // text the journal holds.
-    std::size_t first = 0;
-    std::optional<BlockText> text;
-    if (stored != nullptr && identify(*stored) == result.base) {
-        result.baseMatched = true;
-        text.emplace(*stored);
-    }
-    for (std::size_t i = records.size(); i-- > 0;)
-        if (records[i].kind == kWholeFlag) {
-            first = i;
-            text.emplace(std::u16string_view());
-            break;
-        }
-    if (!text) {
-        result.records = records.size();
-        return result;
-    }
-    for (std::size_t i = first; i < records.size(); ++i) {
-        const Parsed& r = records[i];
-        const std::u16string inserted = charsOf(bytes, r);
-        if (r.kind == kWholeFlag) {
-            text.emplace(inserted);
-        } else if (r.kind == kSavedFlag) {
-            // Says what was about to be written; changes nothing.
-        } else {
-            if (r.position > text->size() || r.removed > text->size() - r.position ||
-                text->size() - r.removed + inserted.size() > kMaxChars) {
-                result.damaged = true;
-                break;
-            }
-            text->replace(std::size_t(r.position), std::size_t(r.removed), inserted);
-        }
-        result.records = i + 1;
-    }
-    result.text = text->text();
-    return result;
+Replay replayFile(const std::filesystem::path& path, std::size_t maxBytes, const std::u16string_view* stored) {
+    return replayFrom([&](const auto& sink) { readInPieces(path, maxBytes, sink); }, stored);
 }
 
 // --- The journal set --------------------------------------------------------------------------

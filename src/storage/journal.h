@@ -156,6 +156,9 @@ inline Replay replay(std::string_view bytes, const std::u16string* stored) {
 inline Replay replay(std::string_view bytes, std::nullptr_t) {
     return replay(bytes, static_cast<const std::u16string_view*>(nullptr));
 }
+// The same from a journal file of at most `maxBytes`, read in pieces twice over: never more than
+// one record's characters are held beside the text. Throws as storage::readFile does.
+Replay replayFile(const std::filesystem::path& path, std::size_t maxBytes, const std::u16string_view* stored);
 
 // --- The journals of one program --------------------------------------------------------------
 

@@ -44,6 +44,11 @@ std::string fullPath(const std::filesystem::path& path) {
     return std::string(utf8.begin(), utf8.end());
 }
 
+void readInPieces(const std::filesystem::path& path, std::size_t maxBytes,
+                  const std::function<void(std::string_view)>& piece) {
+    readInPieces(path, maxBytes, [](std::size_t) {}, piece);
+}
+
 std::string readFile(const std::filesystem::path& path, std::size_t maxBytes) {
     std::string bytes;
     readInPieces(

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ namespace quillmark::storage {
 // holds more than maxBytes.
 std::string readFile(const std::filesystem::path& path,
                      std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
+
+// The same bytes handed over in pieces, in order, none of them held after its call: for files
+// read as they come. Throws as readFile does.
+void readInPieces(const std::filesystem::path& path, std::size_t maxBytes,
+                  const std::function<void(std::string_view)>& piece);
 
 // Replaces the file's contents safely: a failure at any point leaves the old file as it was.
 // Throws FileError "Cannot create file ..." or "Stream write error".

@@ -225,10 +225,12 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
                                   .arg(journalName, *aside);
         return !inPlace;
     }
-    std::string bytes;
+    // Made, and stopped before its first byte: nothing typed in it.
+    if (std::filesystem::file_size(journalPath, sizeError) == 0 && !sizeError) return true;
+    const std::u16string_view current = target->text();
+    journal::Replay replayed;
     try {
-        bytes = storage::readFile(journalPath, kMaxJournalBytes);
-        if (bytes.empty()) return true;  // made, and stopped before its first byte: nothing typed in it
+        replayed = journal::replayFile(journalPath, kMaxJournalBytes, target->locked() ? nullptr : &current);
     } catch (const std::exception& error) {
         if (const auto aside = keepAside())
             recovery.notes << QStringLiteral("O arquivo de recuperação \"%1\" não pôde ser lido (%2). Ele foi "
@@ -236,8 +238,6 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
                                   .arg(journalName, QString::fromStdString(storage::trimReason(error.what())), *aside);
         return !inPlace;
     }
-    const std::u16string_view current = target->text();
-    const journal::Replay replayed = journal::replay(bytes, target->locked() ? nullptr : &current);
     if (replayed.header != journal::Replay::Header::Valid) {
         if (const auto aside = keepAside())
             recovery.notes << QStringLiteral("O arquivo de recuperação \"%1\" está danificado e não pôde ser usado. "

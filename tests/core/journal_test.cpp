@@ -421,6 +421,22 @@ TEST_F(JournalSetTest, WritesAndSyncsComeByTheirDeadlinesWhateverFollows) {
     EXPECT_EQ(set.syncs(), 1u);
 }
 
+// A journal read from its file in pieces gives what its bytes give, cut anywhere.
+TEST_F(JournalSetTest, AJournalFileReplaysAsItsBytesDo) {
+    const Built journal = build(kStored, kChanges);
+    for (const std::size_t cut : {std::size_t{0}, kHeaderSize, journal.ends[1] - 3, journal.ends[2], journal.bytes.size()}) {
+        SCOPED_TRACE(cut);
+        put(at("j"), journal.bytes.substr(0, cut));
+        const Replay fromFile = ::quillmark::storage::journal::replayFile(at("j"), 1 << 20, nullptr);
+        const Replay fromBytes = replay(std::string_view(journal.bytes).substr(0, cut), nullptr);
+        EXPECT_EQ(fromFile.header, fromBytes.header);
+        EXPECT_EQ(fromFile.records, fromBytes.records);
+        EXPECT_EQ(fromFile.text, fromBytes.text);
+        const std::u16string_view stored(kStored);
+        EXPECT_EQ(::quillmark::storage::journal::replayFile(at("j"), 1 << 20, &stored).text, replay(std::string_view(journal.bytes).substr(0, cut), &stored).text);
+    }
+}
+
 TEST_F(JournalSetTest, EndingTheSetWritesWhatIsQueued) {
     std::filesystem::path path;
     {
