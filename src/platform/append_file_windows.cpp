@@ -19,10 +19,10 @@ constexpr std::size_t kPiece = std::size_t{1} << 24;
 }  // namespace
 
 AppendFile::AppendFile(const std::filesystem::path& path) {
-    // Others may read it (a backup program) but not write it.
-    // A reparse point (a link, a junction) is opened as itself, and refused: never followed.
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+    // A reparse point (a link, a junction) is opened as itself, and refused: never followed. Others
+    // may read it (a backup program), but neither write, remove nor rename it while it is open: a
+    // removal would only be pending, and what is written after it lost at the close.
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw SystemError{SystemError::Step::Create, int(GetLastError())};
     LARGE_INTEGER size{};
@@ -72,6 +72,11 @@ void AppendFile::close() {
 bool AppendFile::isAt(const std::filesystem::path& path) const {
     BY_HANDLE_FILE_INFORMATION open{};
     if (!isOpen() || !GetFileInformationByHandle(native(handle_), &open) || open.nNumberOfLinks == 0) return false;
+    // Removed while open, where the system keeps the name until the last handle goes.
+    FILE_STANDARD_INFO standard{};
+    if (GetFileInformationByHandleEx(native(handle_), FileStandardInfo, &standard, sizeof standard) &&
+        standard.DeletePending)
+        return false;
     const HANDLE named = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) return false;

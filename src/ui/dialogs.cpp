@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace quillmark {
 namespace {
@@ -21,8 +22,36 @@ QMessageBox::StandardButton box(QWidget* parent, QMessageBox::Icon icon, const Q
 // An open dialog that takes any name, of a file that is there or not: what is wrong with a name
 // (a missing file, a missing folder) is for the command that uses it to tell. The stored files
 // are addressed from the working directory, so the dialog may not move it.
+// Qt's file dialog writes its history and last folder to the user's settings as it goes (on
+// Windows to the registry, which no setting of Qt's moves): they are put back as they were, so
+// that the program keeps nothing outside its folders.
+class DialogSettingsKept {
+public:
+    DialogSettingsKept() : existed_(settings_.childGroups().contains(kGroup)) {
+        settings_.beginGroup(kGroup);
+        for (const QString& key : settings_.allKeys()) before_.insert(key, settings_.value(key));
+        settings_.endGroup();
+    }
+    ~DialogSettingsKept() {
+        settings_.remove(kGroup);
+        if (existed_) {
+            settings_.beginGroup(kGroup);
+            for (auto it = before_.cbegin(); it != before_.cend(); ++it) settings_.setValue(it.key(), it.value());
+            settings_.endGroup();
+        }
+        settings_.sync();
+    }
+
+private:
+    static constexpr QLatin1StringView kGroup{"FileDialog"};
+    QSettings settings_{QSettings::UserScope, QStringLiteral("QtProject")};
+    const bool existed_;
+    QVariantMap before_;
+};
+
 QString askForFile(QWidget* parent, const QString& initial) {
     const QString workingDirectory = QDir::currentPath();
+    const DialogSettingsKept kept;  // outlives the dialog, which writes as it goes
     QFileDialog dialog(parent);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

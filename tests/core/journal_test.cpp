@@ -332,6 +332,10 @@ TEST_F(JournalSetTest, WhatStandsInAJournalsPlaceIsMovedAsideNeverWrittenThrough
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        // Links need a right that Windows gives administrators alone.
+        if (std::string_view(c.name).find("link") != std::string_view::npos) continue;
+#endif
         const std::filesystem::path folder = at("recuperacao");
         std::filesystem::remove_all(folder);
         std::filesystem::remove_all(at("other"));
@@ -354,6 +358,9 @@ TEST_F(JournalSetTest, WhatStandsInAJournalsPlaceIsMovedAsideNeverWrittenThrough
 // A journal removed, or put aside for another file, while the program runs is noticed at the
 // next write: the set asks for the text whole and writes it at the name.
 TEST_F(JournalSetTest, AJournalRemovedMidRunIsWrittenAgainWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lets no other program remove a journal while it is open";
+#endif
     JournalSet set(at("recuperacao"), kSlow);
     const int id = set.add("3.nfl.journal");
     set.restart(id, identify(Text(300000, u'q')));  // large: its records alone say nothing whole

@@ -80,9 +80,22 @@ class DialogsTest : public QObject {
     std::unique_ptr<ScratchFolder> folder;
 
     QTemporaryDir home;  // the user's settings folder, as the dialogs see it
+    QVariantMap settingsBefore;
+
+    // What Qt's file dialogs keep in the user's settings (the registry on Windows), key by key.
+    static QVariantMap qtDialogSettings() {
+        QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+        QVariantMap found;
+        for (const QString& key : settings.allKeys())
+            if (key.startsWith("FileDialog/")) found.insert(key, settings.value(key));
+        return found;
+    }
 
 private slots:
-    void initTestCase() { qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit()); }
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        settingsBefore = qtDialogSettings();
+    }
     void init() { folder = std::make_unique<ScratchFolder>(); }
     void cleanup() { folder.reset(); }
 
@@ -126,10 +139,7 @@ private slots:
         QCOMPARE(got.shownName, initial.isEmpty() ? QString() : QString("last.txt"));
         // Nothing of the dialog's is kept where the user's settings are.
         QCOMPARE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
-#ifdef _WIN32
-        QCOMPARE(QSettings("HKEY_CURRENT_USER\\Software", QSettings::NativeFormat).childGroups().contains("QtProject"),
-                 false);
-#endif
+        QCOMPARE(qtDialogSettings(), settingsBefore);
     }
 };
 

@@ -762,6 +762,9 @@ private slots:
         QTest::newRow("its folder") << true;
     }
     void aJournalRemovedWhileTypingIsWrittenAgain() {
+#ifdef _WIN32
+        QSKIP("Windows lets no other program remove a journal while it is open");
+#endif
         QFETCH(bool, wholeFolder);
         ScratchFolder::put("data/3.nfl", QByteArray(300 * 1024, 'n'));  // large: records alone hold no whole text
         QVERIFY(start());
