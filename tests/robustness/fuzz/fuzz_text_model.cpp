@@ -167,13 +167,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 2: case 3: case 4: case 5: {
                 // Half of the edits at the caret or just before it, where they may continue a step.
-                const auto r = input.ConsumeIntegralInRange<std::size_t>(0, 6);
+                std::size_t r = input.ConsumeIntegralInRange<std::size_t>(0, 6);
                 std::size_t p = 0;
                 switch (input.ConsumeIntegralInRange<int>(0, 3)) {
                     case 0: p = caret; break;
                     case 1: p = caret >= r ? caret - r : 0; break;
                     default: p = input.ConsumeIntegralInRange<std::size_t>(0, ref.text.size() + 1); break;
                 }
+                // Inside the text, as replace asks of its callers.
+                p = std::min(p, ref.text.size());
+                r = std::min(r, ref.text.size() - p);
                 const text::EditKind kind = someKind(input);
                 const std::u16string t = someText(input, kind == text::EditKind::Other ? 16 : 2);
                 model.replace(p, r, t, kind);
