@@ -15,6 +15,10 @@ inline constexpr char16_t LF = u'\n';
 inline constexpr std::u16string_view CRLF = u"\r\n";
 inline constexpr char16_t kReplacement = u'\uFFFD';
 
+// The halves of a surrogate pair, which only together make one character.
+constexpr bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // Qt's block break: what a CR LF shows as.
 inline constexpr char16_t kBlockBreak = u'\u2029';
 

@@ -17,6 +17,7 @@
 #include "storage/errors.h"
 #include "storage/text_file.h"
 #include "textarea/TextArea.h"
+#include "textarea/characters.h"
 #include "textarea/text_rules.h"
 #include "ui/fprin.h"
 #include "ui/stored_areas.h"
@@ -40,15 +41,12 @@ QString label(std::string_view area) {
     return QStringLiteral("Anotação %1").arg(fromUtf8(area.substr(std::string_view("anotacao").size())));
 }
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // What the next start reads back from a stored file written from `text`: reading makes every
 // break but CR LF a CR LF (a divider's lone CR, a history separator's, a lone LF), and the file
 // holds an unpaired surrogate as U+FFFD. (An area never holds U+0000.)
 journal::AsLoaded identifyAsLoaded(std::u16string_view text) {
     const std::size_t n = text.size();
-    // Calls `changed(at, replacement, skip)` for each character reading gives back otherwise.
+    // Calls `changed(at, instead)` for each character that reading gives back as `instead`.
     const auto scan = [&](auto changed) {
         for (std::size_t i = 0; i < n; ++i) {
             const char16_t c = text[i];
@@ -56,9 +54,9 @@ journal::AsLoaded identifyAsLoaded(std::u16string_view text) {
                 ++i;
             } else if (c == text::CR || c == text::LF) {
                 changed(i, text::CRLF);
-            } else if (isHighSurrogate(c) && i + 1 < n && isLowSurrogate(text[i + 1])) {
+            } else if (text::isHighSurrogate(c) && i + 1 < n && text::isLowSurrogate(text[i + 1])) {
                 ++i;
-            } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
+            } else if (text::isHighSurrogate(c) || text::isLowSurrogate(c)) {
                 changed(i, std::u16string_view(&text::kReplacement, 1));
             }
         }
@@ -218,7 +216,8 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
         return !inPlace;
     }
     std::error_code sizeError;
-    if (std::filesystem::file_size(journalPath, sizeError) > kMaxJournalBytes && !sizeError) {
+    const std::uintmax_t size = std::filesystem::file_size(journalPath, sizeError);
+    if (!sizeError && size > kMaxJournalBytes) {
         if (const auto aside = keepAside())
             recovery.notes << QStringLiteral("O arquivo de recuperação \"%1\" é maior do que um arquivo de recuperação "
                                              "pode ser e não foi lido. Ele foi guardado como \"%2\".")
@@ -226,7 +225,7 @@ bool TForm1::recoverArea(TextArea* target, std::string_view path, int id, const 
         return !inPlace;
     }
     // Made, and stopped before its first byte: nothing typed in it.
-    if (std::filesystem::file_size(journalPath, sizeError) == 0 && !sizeError) return true;
+    if (!sizeError && size == 0) return true;
     const std::u16string_view current = target->text();
     journal::Replay replayed;
     try {

@@ -81,8 +81,6 @@ void layOut(QWidget* widget, const Scale& scale) {
     }
 }
 
-const QWidget* windowOf(const QWidget* widget) { return widget->window(); }
-
 // Remembers each tab's size at the design's factor and gives it at the factor in force.
 class ScaledTabBar : public QTabBar {
 public:
@@ -128,7 +126,7 @@ Scale scaleFor(QSize client) {
 }
 
 Scale scaleOf(const QWidget* widget) {
-    const QWidget* window = windowOf(widget);
+    const QWidget* window = widget->window();
     const QVariant factor = window->property(kFactor);
     if (!factor.isValid()) return {};
     return {factor.toDouble(), window->property(kOrigin).toPoint()};
