@@ -5,7 +5,7 @@
 # Prints every include against the order and any cycle; exits non-zero if there is one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-order=(platform storage textarea ui app)
+order=(text platform storage textarea ui app)
 
 rank() {
   local i

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "text/characters.h"
+
 namespace quillmark::storage {
 namespace {
 
-constexpr char16_t kReplacement = u'\uFFFD';
+using text::isHighSurrogate;
+using text::isLowSurrogate;
+using text::kReplacement;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
@@ -21,16 +25,12 @@ bool startsWithMark(std::string_view bytes) {
            bytes.starts_with(kUtf8Mark);
 }
 
-bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 void appendCodePoint(std::u16string& out, char32_t cp) {
     if (cp < 0x10000) {
         out.push_back(static_cast<char16_t>(cp));
     } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        out.push_back(text::highSurrogateOf(cp));
+        out.push_back(text::lowSurrogateOf(cp));
     }
 }
 
@@ -103,9 +103,9 @@ std::size_t appendUtf16(std::string_view bytes, ByteOrder order, std::u16string&
 std::size_t firstUnpairedSurrogate(std::u16string_view text, std::size_t from) {
     const std::size_t n = text.size();
     for (std::size_t i = from; i < n; ++i) {
-        if (isHigh(text[i]) && i + 1 < n && isLow(text[i + 1]))
+        if (isHighSurrogate(text[i]) && i + 1 < n && isLowSurrogate(text[i + 1]))
             ++i;
-        else if (isHigh(text[i]) || isLow(text[i]))
+        else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i]))
             return i;
     }
     return std::u16string_view::npos;
@@ -120,7 +120,7 @@ void replaceUnpairedSurrogates(std::u16string& text, std::size_t first) {
 // The end of the next piece of `text` to encode from `at`; a surrogate pair stays in one piece.
 std::size_t pieceEnd(std::u16string_view text, std::size_t at) {
     std::size_t end = std::min(text.size(), at + kEncodePiece);
-    if (end < text.size() && isHigh(text[end - 1])) --end;
+    if (end < text.size() && isHighSurrogate(text[end - 1])) --end;
     return end;
 }
 
@@ -141,10 +141,10 @@ std::string encodeUtf8(std::u16string_view text) {
             out.push_back(static_cast<char>(cp));
             continue;
         }
-        if (isHigh(text[i]) && i + 1 < text.size() && isLow(text[i + 1])) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            cp = text::fromSurrogates(text[i], text[i + 1]);
             ++i;
-        } else if (isHigh(text[i]) || isLow(text[i])) {
+        } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
             cp = kReplacement;
         }
         if (cp < 0x800) {

@@ -24,7 +24,7 @@
 #include "storage/codec.h"
 #include "storage/errors.h"
 #include "storage/text_file.h"
-#include "textarea/characters.h"
+#include "text/characters.h"
 #include "textarea/text_rules.h"
 
 namespace quillmark {
@@ -49,18 +49,6 @@ constexpr qreal kTabStop = 80;
 // The matches of a search: a light amber that black text reads well on, apart from the selection.
 const QColor kMarkColour(255, 222, 120);
 
-bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// The class of a character for word movement: spaces, word characters, anything else.
-enum class WordClass { Space, Word, Other };
-WordClass wordClass(char16_t c) {
-    const QChar q(c);
-    if (q.isSpace() || c == text::CR || c == text::LF) return WordClass::Space;
-    if (q.isLetterOrNumber() || q.isMark() || c == u'_' || QChar::isSurrogate(c)) return WordClass::Word;
-    return WordClass::Other;
-}
-
 // The clipboard's plain-text form: other programs read LF as a line break (Qt writes the
 // platform's break for it); the exact text travels beside it in its own format.
 QString forClipboard(std::u16string_view content) {
@@ -81,7 +69,7 @@ std::size_t fittingLength(std::u16string_view text, std::size_t room) {
     if (text.size() <= room) return text.size();
     std::size_t n = room;
     if (n > 0 && text[n - 1] == text::CR && text[n] == text::LF) --n;
-    if (n > 0 && isHigh(text[n - 1])) --n;
+    if (n > 0 && text::isHighSurrogate(text[n - 1])) --n;
     return n;
 }
 
@@ -430,83 +418,6 @@ std::size_t TextArea::typingRoom() const {
     return kept >= typingLimit_ ? 0 : typingLimit_ - kept;
 }
 
-// --- Positions ----------------------------------------------------------------------------
-
-// Where a line's shown text ends: before its CR LF. A CR before the CR LF is shown (as a lone
-// CR), so that the user sees it and can delete it.
-static std::size_t shownEnd(const text::TextModel& model, std::size_t line) {
-    return line + 1 < model.lineCount() ? model.lineStart(line + 1) - 2 : model.size();
-}
-
-std::size_t TextArea::snap(std::size_t position) const {
-    position = std::min(position, model_.size());
-    const std::size_t line = model_.lineOf(position);
-    if (position > shownEnd(model_, line)) return model_.lineStart(line + 1);
-    if (position > 0 && position < model_.size() && isLow(model_.at(position)) && isHigh(model_.at(position - 1)))
-        return position + 1;
-    return position;
-}
-
-std::size_t TextArea::nextPosition(std::size_t position) const {
-    if (position >= model_.size()) return model_.size();
-    const std::size_t line = model_.lineOf(position);
-    const std::size_t end = shownEnd(model_, line);
-    if (position >= end) return line + 1 < model_.lineCount() ? model_.lineStart(line + 1) : position;
-    std::size_t next = position + 1;
-    // A surrogate pair and the marks that follow a character move with it.
-    while (next < end && (isLow(model_.at(next)) || QChar(model_.at(next)).isMark())) ++next;
-    return next;
-}
-
-std::size_t TextArea::previousPosition(std::size_t position) const {
-    if (position == 0) return 0;
-    const std::size_t line = model_.lineOf(position);
-    const std::size_t start = model_.lineStart(line);
-    if (position <= start) return shownEnd(model_, line - 1);
-    std::size_t previous = position - 1;
-    while (previous > start && (isLow(model_.at(previous)) || QChar(model_.at(previous)).isMark())) --previous;
-    return previous;
-}
-
-std::size_t TextArea::nextWord(std::size_t position) const {
-    const std::size_t line = model_.lineOf(position);
-    const std::size_t end = shownEnd(model_, line);
-    if (position >= end) return nextPosition(position);
-    const WordClass first = wordClass(model_.at(position));
-    std::size_t p = position;
-    if (first != WordClass::Space)
-        while (p < end && wordClass(model_.at(p)) == first) ++p;
-    while (p < end && wordClass(model_.at(p)) == WordClass::Space) ++p;
-    return p;
-}
-
-std::size_t TextArea::previousWord(std::size_t position) const {
-    const std::size_t line = model_.lineOf(position);
-    const std::size_t start = model_.lineStart(line);
-    if (position <= start) return previousPosition(position);
-    std::size_t p = position;
-    while (p > start && wordClass(model_.at(p - 1)) == WordClass::Space) --p;
-    if (p == start) return p;
-    const WordClass cls = wordClass(model_.at(p - 1));
-    while (p > start && wordClass(model_.at(p - 1)) == cls) --p;
-    return p;
-}
-
-std::pair<std::size_t, std::size_t> TextArea::wordAt(std::size_t position) const {
-    const std::size_t line = model_.lineOf(position);
-    const std::size_t start = model_.lineStart(line);
-    const std::size_t end = shownEnd(model_, line);
-    if (start == end) return {start, start};
-    std::size_t p = std::min(position, end - 1);
-    // A click right after a word takes that word, as an edit control does.
-    if (p > start && wordClass(model_.at(p)) == WordClass::Space && wordClass(model_.at(p - 1)) != WordClass::Space) --p;
-    const WordClass cls = wordClass(model_.at(p));
-    std::size_t from = p, to = p + 1;
-    while (from > start && wordClass(model_.at(from - 1)) == cls) --from;
-    while (to < end && wordClass(model_.at(to)) == cls) ++to;
-    return {from, to};
-}
-
 // --- Layout -------------------------------------------------------------------------------
 
 QString TextArea::displayText(std::size_t from, std::size_t length) const {
@@ -548,11 +459,10 @@ void TextArea::splitIntoChunks(LineView& view) const {
                     end = back;
                     break;
                 }
-            // Never between the halves of a surrogate pair or before a mark of the character.
-            while (end < view.length &&
-                   (isLow(model_.at(view.start + end)) || QChar(model_.at(view.start + end)).isMark() ||
-                    model_.at(view.start + end) == 0x200D || model_.at(view.start + end - 1) == 0x200D))
-                ++end;
+            // Never inside a character as the user sees it: its layout would be cut in two. Two
+            // characters below the combining marks always part.
+            const std::size_t at = view.start + end;
+            if (model_.at(at - 1) >= 0x300 || model_.at(at) >= 0x300) end = motion_.clusterEndFrom(at) - view.start;
         }
         view.chunks.push_back({std::uint32_t(at), std::uint32_t(end - at), -1});
         at = end;
@@ -568,7 +478,7 @@ void TextArea::splitIntoChunks(LineView& view) const {
 
 TextArea::LineView& TextArea::lineView(std::size_t line) const {
     const std::size_t start = model_.lineStart(line);
-    const std::size_t length = shownEnd(model_, line) - start;
+    const std::size_t length = motion_.shownEnd(line) - start;
     auto& slot = lines_[line];
     if (!slot || slot->start != start || slot->length != length) {
         slot = std::make_unique<LineView>();
@@ -759,7 +669,7 @@ std::size_t TextArea::rowStart(Row row) const {
 }
 
 std::size_t TextArea::rowEnd(Row row) const {
-    if (rows_.empty()) return shownEnd(model_, row.line);
+    if (rows_.empty()) return motion_.shownEnd(row.line);
     LineView& view = lineView(row.line);
     QTextLayout& layout = wrappedLayout(view);
     if (row.sub + 1 >= layout.lineCount()) return view.start + view.length;
@@ -939,6 +849,16 @@ std::size_t TextArea::positionAt(QPoint point) const {
     const Row row = rowAt(std::size_t(std::clamp<std::ptrdiff_t>(index, 0, std::ptrdiff_t(rowCount()) - 1)));
     const double x = point.x() - kMargin + horizontalScrollBar()->value();
     return positionInRow(row, x);
+}
+
+std::size_t TextArea::characterAt(QPoint point) const {
+    // The caret's place nearest the point, and the character on its side of it: the right
+    // half of a letter is still that letter.
+    const std::size_t at = positionAt(point);
+    const double x = point.x() - kMargin + horizontalScrollBar()->value();
+    const Row row = rowOf(at);
+    if (at > rowStart(row) && xInRow(row, at) > x) return motion_.previousCharacter(at);
+    return at;
 }
 
 void TextArea::paintEvent(QPaintEvent* event) {
@@ -1153,10 +1073,10 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
         if (!plain && !extend) continue;
         switch (i) {
             case 0:  // with a selection, Right ends it at its right end
-                return move(hasSelection() && !extend ? selectionEnd() : nextPosition(caret_), extend);
-            case 1: return move(hasSelection() && !extend ? selectionStart() : previousPosition(caret_), extend);
-            case 2: return move(nextWord(caret_), extend);
-            case 3: return move(previousWord(caret_), extend);
+                return move(hasSelection() && !extend ? selectionEnd() : motion_.nextCharacter(caret_), extend);
+            case 1: return move(hasSelection() && !extend ? selectionStart() : motion_.previousCharacter(caret_), extend);
+            case 2: return move(motion_.nextWord(caret_), extend);
+            case 3: return move(motion_.previousWord(caret_), extend);
             case 4: return move(rowStart(rowOf(caret_)), extend);
             case 5: return move(rowEnd(rowOf(caret_)), extend);
             case 6: return move(0, extend);
@@ -1187,12 +1107,12 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
     if (event->matches(K::Undo)) return undo(), event->accept();
     if (event->matches(K::Redo)) return redo(), event->accept();
     if (event->matches(K::DeleteStartOfWord)) {
-        if (!hasSelection()) anchor_ = previousWord(caret_);
+        if (!hasSelection()) anchor_ = motion_.previousWord(caret_);
         deleteSelection();
         return event->accept();
     }
     if (event->matches(K::DeleteEndOfWord)) {
-        if (!hasSelection()) anchor_ = nextWord(caret_);
+        if (!hasSelection()) anchor_ = motion_.nextWord(caret_);
         deleteSelection();
         return event->accept();
     }
@@ -1200,14 +1120,8 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
         if (hasSelection()) {
             deleteSelection();
         } else if (caret_ > 0) {
-            // One code point back, or the line break.
-            std::size_t from = caret_ - 1;
-            const std::size_t line = model_.lineOf(caret_);
-            if (caret_ == model_.lineStart(line) && line > 0)
-                from = shownEnd(model_, line - 1);
-            else if (from > 0 && isLow(model_.at(from)) && isHigh(model_.at(from - 1)))
-                --from;
-            edit(from, caret_, {}, text::EditKind::Deleting);
+            const auto [from, to] = motion_.backspace(caret_);
+            edit(from, to, {}, text::EditKind::Deleting);
         }
         return event->accept();
     }
@@ -1215,13 +1129,8 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
         if (hasSelection()) {
             deleteSelection();
         } else if (caret_ < model_.size()) {
-            std::size_t to = caret_ + 1;
-            const std::size_t line = model_.lineOf(caret_);
-            if (caret_ == shownEnd(model_, line))
-                to = model_.lineStart(line + 1);
-            else if (to < model_.size() && isLow(model_.at(to)) && isHigh(model_.at(caret_)))
-                ++to;
-            edit(caret_, to, {}, text::EditKind::Deleting);
+            const auto [from, to] = motion_.forwardDelete(caret_);
+            edit(from, to, {}, text::EditKind::Deleting);
         }
         return event->accept();
     }
@@ -1270,7 +1179,7 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const {
     const std::size_t line = model_.lineOf(caret_);
     const std::size_t lineStart = model_.lineStart(line);
     const std::size_t from = std::max(lineStart, caret_ > kSurrounding ? caret_ - kSurrounding : 0);
-    const std::size_t to = std::min(shownEnd(model_, line), caret_ + kSurrounding);
+    const std::size_t to = std::min(motion_.shownEnd(line), caret_ + kSurrounding);
     switch (query) {
         case Qt::ImEnabled: return !readOnly_;
         case Qt::ImCursorRectangle: return QRectF(caretRect().translated(viewport()->pos()));
@@ -1333,7 +1242,7 @@ void TextArea::mouseMoveEvent(QMouseEvent* event) {
     if (!selecting_) return;
     std::size_t at = positionAt(point);
     if (wordSelecting_) {
-        const auto word = wordAt(at);
+        const auto word = motion_.wordAt(characterAt(point));
         if (at < wordAnchor_.first) {
             anchor_ = wordAnchor_.second;
             at = word.first;
@@ -1367,7 +1276,7 @@ void TextArea::mouseReleaseEvent(QMouseEvent* event) {
 
 void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        const auto word = wordAt(positionAt(event->position().toPoint()));
+        const auto word = motion_.wordAt(characterAt(event->position().toPoint()));
         anchor_ = word.first;
         caret_ = word.second;
         wordAnchor_ = word;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "storage/codec.h"
+#include "textarea/caret_motion.h"
 #include "textarea/text_model.h"
 
 class QMenu;
@@ -144,6 +145,8 @@ public:
     QRect caretRect() const;
     // The text position under a point of the viewport.
     std::size_t positionAt(QPoint point) const;
+    // The character under a point of the viewport (the caret's place before it).
+    std::size_t characterAt(QPoint point) const;
     // The first line in view.
     std::size_t firstVisibleLine() const;
 
@@ -227,13 +230,8 @@ private:
     void programTextChanged();
     std::size_t typingRoom() const;
 
-    // Positions.
-    std::size_t snap(std::size_t position) const;
-    std::size_t nextPosition(std::size_t position) const;      // one character (grapheme) on
-    std::size_t previousPosition(std::size_t position) const;  // one back
-    std::size_t nextWord(std::size_t position) const;
-    std::size_t previousWord(std::size_t position) const;
-    std::pair<std::size_t, std::size_t> wordAt(std::size_t position) const;
+    // Positions: see motion_.
+    std::size_t snap(std::size_t position) const { return motion_.snap(position); }
 
     // Layout.
     LineView& lineView(std::size_t line) const;
@@ -279,6 +277,7 @@ private:
     void deleteSelection();
 
     mutable text::TextModel model_;
+    text::CaretMotion motion_{model_, text::qtUnicodeFacts()};
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0;
     double desiredX_ = -1;  // Up and Down keep the caret's x

@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 #include "textarea/char_scan.h"
-#include "textarea/characters.h"
+#include "text/characters.h"
 #include "textarea/text_rules.h"
 
 namespace quillmark::text {

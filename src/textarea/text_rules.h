@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textarea/characters.h"
+#include "text/characters.h"
 
 namespace quillmark::text {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "textarea/char_scan.h"
-#include "textarea/characters.h"
+#include "text/characters.h"
 #include "textarea/text_model.h"
 
 namespace quillmark::text {

@@ -17,7 +17,7 @@
 #include "storage/errors.h"
 #include "storage/text_file.h"
 #include "textarea/TextArea.h"
-#include "textarea/characters.h"
+#include "text/characters.h"
 #include "textarea/text_rules.h"
 #include "ui/fprin.h"
 #include "ui/stored_areas.h"

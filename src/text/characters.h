@@ -18,6 +18,18 @@ inline constexpr char16_t kReplacement = u'\uFFFD';
 // The halves of a surrogate pair, which only together make one character.
 constexpr bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 constexpr bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool isSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+constexpr char32_t fromSurrogates(char16_t high, char16_t low) {
+    return 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+}
+constexpr char16_t highSurrogateOf(char32_t c) { return char16_t(0xD800 + ((c - 0x10000) >> 10)); }
+constexpr char16_t lowSurrogateOf(char32_t c) { return char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)); }
+// Whether `at` parts the two halves of a pair in `s`.
+constexpr bool insidePair(std::u16string_view s, std::size_t at) {
+    return at > 0 && at < s.size() && isHighSurrogate(s[at - 1]) && isLowSurrogate(s[at]);
+}
+
+static_assert(fromSurrogates(highSurrogateOf(0x1F1E7), lowSurrogateOf(0x1F1E7)) == 0x1F1E7);
 
 // Qt's block break: what a CR LF shows as.
 inline constexpr char16_t kBlockBreak = u'\u2029';
