@@ -462,7 +462,7 @@ void TextArea::splitIntoChunks(LineView& view) const {
             // Never inside a character as the user sees it: its layout would be cut in two. Two
             // characters below the combining marks always part.
             const std::size_t at = view.start + end;
-            if (model_.at(at - 1) >= 0x300 || model_.at(at) >= 0x300) end = motion_.clusterEndFrom(at) - view.start;
+            if (model_.at(at - 1) >= 0x300 || model_.at(at) >= 0x300) end = motion_.nearClusterEndFrom(at) - view.start;
         }
         view.chunks.push_back({std::uint32_t(at), std::uint32_t(end - at), -1});
         at = end;

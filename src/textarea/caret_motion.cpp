@@ -13,6 +13,7 @@ namespace {
 // How far either side of the caret clusters are looked for. A cluster longer than this (some
 // hundreds of marks on one letter) is crossed in steps of this size.
 constexpr std::size_t kWindow = 256;
+constexpr std::size_t kNearWindow = 16;
 
 }  // namespace
 
@@ -30,10 +31,11 @@ std::size_t CaretMotion::snap(std::size_t position) const {
     return position;
 }
 
-void CaretMotion::boundariesAround(std::size_t line, std::size_t position, std::vector<std::size_t>& out) const {
+void CaretMotion::boundariesAround(std::size_t line, std::size_t position, std::vector<std::size_t>& out,
+                                   std::size_t window) const {
     const std::size_t start = model_.lineStart(line), end = shownEnd(line);
-    std::size_t from = position - std::min(position - start, kWindow);
-    std::size_t to = position + std::min(end - position, kWindow);
+    std::size_t from = position - std::min(position - start, window);
+    std::size_t to = position + std::min(end - position, window);
     // Never a window edge between the halves of a pair.
     if (from > start && isLowSurrogate(model_.at(from))) --from;
     if (to < end && isLowSurrogate(model_.at(to))) ++to;
@@ -52,7 +54,7 @@ std::size_t CaretMotion::nextCharacter(std::size_t position) const {
     const std::size_t end = shownEnd(line);
     if (position >= end) return line + 1 < model_.lineCount() ? model_.lineStart(line + 1) : position;
     std::vector<std::size_t> bounds;
-    boundariesAround(line, position, bounds);
+    boundariesAround(line, position, bounds, kWindow);
     return *std::upper_bound(bounds.begin(), bounds.end(), position);
 }
 
@@ -63,7 +65,7 @@ std::size_t CaretMotion::previousCharacter(std::size_t position) const {
     const std::size_t start = model_.lineStart(line);
     if (position <= start) return shownEnd(line - 1);
     std::vector<std::size_t> bounds;
-    boundariesAround(line, std::min(position, shownEnd(line)), bounds);
+    boundariesAround(line, std::min(position, shownEnd(line)), bounds, kWindow);
     return *(std::lower_bound(bounds.begin(), bounds.end(), position) - 1);
 }
 
@@ -72,7 +74,15 @@ std::size_t CaretMotion::clusterEndFrom(std::size_t position) const {
     const std::size_t end = shownEnd(line);
     if (position >= end || position <= model_.lineStart(line)) return position;
     std::vector<std::size_t> bounds;
-    boundariesAround(line, position, bounds);
+    boundariesAround(line, position, bounds, kWindow);
+    return *std::lower_bound(bounds.begin(), bounds.end(), position);
+}
+
+std::size_t CaretMotion::nearClusterEndFrom(std::size_t position) const {
+    const std::size_t line = model_.lineOf(position);
+    if (position >= shownEnd(line) || position <= model_.lineStart(line)) return position;
+    std::vector<std::size_t> bounds;
+    boundariesAround(line, position, bounds, kNearWindow);
     return *std::lower_bound(bounds.begin(), bounds.end(), position);
 }
 
@@ -81,7 +91,7 @@ std::size_t CaretMotion::clusterStartFrom(std::size_t position) const {
     const std::size_t end = shownEnd(line);
     if (position >= end || position <= model_.lineStart(line)) return position;
     std::vector<std::size_t> bounds;
-    boundariesAround(line, position, bounds);
+    boundariesAround(line, position, bounds, kWindow);
     return *(std::upper_bound(bounds.begin(), bounds.end(), position) - 1);
 }
 

@@ -56,6 +56,9 @@ public:
     // The first cluster boundary at or after / at or before `position` in its line.
     std::size_t clusterEndFrom(std::size_t position) const;
     std::size_t clusterStartFrom(std::size_t position) const;
+    // The same as clusterEndFrom looking only a few characters around: for cutting a long line
+    // into pieces, where a cluster longer than that may be cut but the cost per cut must be small.
+    std::size_t nearClusterEndFrom(std::size_t position) const;
 
     // Ctrl+Right: past the run the caret is in (unless spaces) and the spaces after it; the
     // line's end, then the next line's start. Ctrl+Left: back over spaces, then a run.
@@ -77,7 +80,8 @@ private:
     WordClass classAt(std::size_t position) const;
     // The cluster boundaries of a window around `position` in `line`: the window's start, the
     // boundaries inside it and its end, absolute.
-    void boundariesAround(std::size_t line, std::size_t position, std::vector<std::size_t>& out) const;
+    void boundariesAround(std::size_t line, std::size_t position, std::vector<std::size_t>& out,
+                          std::size_t window) const;
 
     const TextModel& model_;
     const UnicodeFacts& facts_;
