@@ -204,8 +204,8 @@ void send(QAccessibleEvent& event) {
 
 // The most characters of a change an event carries, removed or inserted. A screen reader speaks
 // no more of it, and a 50 MB paste or cut is never copied into a message: such a change is told
-// by its first characters, and its length in the event (AT-SPI's detail2) is theirs. The rest
-// is read through the text interface where it still is.
+// by its first characters, and the length the event gives (AT-SPI's detail2) is theirs. What was
+// inserted can still be read whole through the text interface.
 constexpr std::size_t kToldMost = text::ModelChange::kRemovedKept;
 
 // The first kToldMost characters of `text`, `whole` characters long, without a copy, never
