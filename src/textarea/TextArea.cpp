@@ -80,6 +80,10 @@ QString translated(const char* text) { return QCoreApplication::translate("QWidg
 }  // namespace
 
 QAccessibleInterface* textAreaAccessible(const QString& className, QObject* object);
+// What screen readers are told of a change of the text, and of the caret and the selection
+// (text_area_accessible.cpp); `told` is the selection they were told of last.
+void tellTextChange(TextArea* area, const TextChange& change);
+void tellCaretChange(TextArea* area, std::pair<std::size_t, std::size_t>& told);
 
 const char* const TextArea::kExactTextFormat = "application/x-quillmark-text";
 
@@ -368,20 +372,7 @@ void TextArea::onModelChange(const TextChange& change) {
     }
     if (wrap_) rebuildRows();
     updateScrollBars();
-    if (change.whole) {
-        // Qt allows a text update only as this event; its start stands for the new text.
-        QAccessibleTextUpdateEvent event(this, 0, QString(),
-                                         QString::fromRawData(reinterpret_cast<const QChar*>(change.inserted.data()),
-                                                              qsizetype(std::min<std::size_t>(change.inserted.size(), 4096))));
-        QAccessible::updateAccessibility(&event);
-    } else {
-        // The range changed, a few thousand characters of it at most: a screen reader reads
-        // the rest through the interface.
-        QAccessibleTextUpdateEvent event(this, int(change.position), QString(),
-                                         QString::fromRawData(reinterpret_cast<const QChar*>(change.inserted.data()),
-                                                              qsizetype(std::min<std::size_t>(change.inserted.size(), 4096))));
-        QAccessible::updateAccessibility(&event);
-    }
+    tellTextChange(this, change);
     // An edit inside one line repaints that line; anything else, all in sight.
     if (plain && rows_.empty())
         viewport()->update(rowRect(model_.lineOf(change.position)));
@@ -797,8 +788,7 @@ void TextArea::caretChanged(bool keepDesiredX) {
         viewport()->update(caret);
     }
     shownCaret_ = caret;
-    QAccessibleTextCursorEvent event(this, int(std::min<std::size_t>(caret_, INT_MAX)));
-    QAccessible::updateAccessibility(&event);
+    tellCaretChange(this, toldSelection_);
     QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     emit caretMoved();
 }

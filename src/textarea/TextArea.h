@@ -304,6 +304,7 @@ private:
     bool caretShown_ = true;
     QRect shownCaret_;             // where the caret was last drawn
     bool selectionShown_ = false;  // whether a selection was last drawn
+    std::pair<std::size_t, std::size_t> toldSelection_{0, 0};  // what screen readers were last told
     QBasicTimer blink_;
     QString preedit_;
     QList<QInputMethodEvent::Attribute> preeditAttributes_;

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader sees of a text area: the text interfaces answer only the range asked
-// for, so a 50 MB text is never copied for them.
+// for, so a 50 MB text is never copied for them; and what it is told of each change of the
+// text, the caret and the selection.
 #include <QAccessibleWidget>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 
 #include "textarea/TextArea.h"
+#include "textarea/characters.h"
+#include "textarea/text_area_accessible_p.h"
 
 namespace quillmark {
 
@@ -180,6 +185,77 @@ private:
         }
     }
 };
+
+// --- What screen readers are told -----------------------------------------------------------
+
+namespace {
+
+std::function<void(QAccessibleEvent&)>& testRecorder() {
+    static std::function<void(QAccessibleEvent&)> recorder;
+    return recorder;
+}
+
+void send(QAccessibleEvent& event) {
+    if (testRecorder())
+        testRecorder()(event);
+    else
+        QAccessible::updateAccessibility(&event);
+}
+
+// The most characters of a change an event carries, removed or inserted. A screen reader speaks
+// no more of it, and a 50 MB paste or cut is never copied into a message: such a change is told
+// by its first characters, and the length the event gives (AT-SPI's detail2) is theirs. What was
+// inserted can still be read whole through the text interface.
+constexpr std::size_t kToldMost = text::ModelChange::kRemovedKept;
+
+// The first kToldMost characters of `text`, `whole` characters long, without a copy, never
+// ending between the halves of a surrogate pair.
+QString toldPart(std::u16string_view text, std::size_t whole) {
+    std::size_t length = std::min(text.size(), kToldMost);
+    if (length < whole && length > 0 && text::isHighSurrogate(text[length - 1])) --length;
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), qsizetype(length));
+}
+
+int offset(std::size_t position) { return int(std::min<std::size_t>(position, INT_MAX)); }
+
+}  // namespace
+
+void recordTextAreaEventsForTest(std::function<void(QAccessibleEvent&)> recorder) {
+    testRecorder() = std::move(recorder);
+}
+
+// As Qt's own text controls tell it: an insertion, a removal with the text removed, or a
+// replacement with both (AT-SPI makes it a text-changed:delete and a text-changed:insert).
+void tellTextChange(TextArea* area, const TextChange& change) {
+    const QString removed = toldPart(change.removedHead, change.removed);
+    const QString inserted = toldPart(change.inserted, change.inserted.size());
+    const int at = offset(change.whole ? 0 : change.position);
+    if (removed.isEmpty() && inserted.isEmpty()) return;
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(area, at, inserted);
+        send(event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(area, at, removed);
+        send(event);
+    } else {
+        QAccessibleTextUpdateEvent event(area, at, removed, inserted);
+        send(event);
+    }
+}
+
+// A selection made, changed or gone is told, then the caret; a caret that moves without a
+// selection before or after tells only where it went.
+void tellCaretChange(TextArea* area, std::pair<std::size_t, std::size_t>& told) {
+    const std::pair<std::size_t, std::size_t> selection{area->selectionStart(), area->selectionEnd()};
+    if (selection != told && (selection.first != selection.second || told.first != told.second)) {
+        QAccessibleTextSelectionEvent event(area, offset(selection.first), offset(selection.second));
+        event.setCursorPosition(offset(area->caret()));
+        send(event);
+    }
+    told = selection;
+    QAccessibleTextCursorEvent event(area, offset(area->caret()));
+    send(event);
+}
 
 QAccessibleInterface* textAreaAccessible(const QString& className, QObject* object) {
     if (className == QLatin1String("quillmark::TextArea"))

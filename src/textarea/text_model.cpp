@@ -544,6 +544,7 @@ void TextModel::notify(const ModelChange& change) {
 
 void TextModel::setText(std::u16string text) {
     const std::size_t old = length_;
+    const std::u16string removedHead = substr(0, ModelChange::kRemovedKept);
     buffer_ = std::move(text);
     length_ = buffer_.size();
     gapStart_ = length_;
@@ -552,7 +553,7 @@ void TextModel::setText(std::u16string text) {
     indexInsertion(0, {buffer_.data(), length_});
     longestKnown_ = false;  // found on the first question: few lines are looked at
     clearUndo();
-    notify(ModelChange{0, old, {buffer_.data(), length_}, true});
+    notify(ModelChange{0, old, {buffer_.data(), length_}, true, removedHead});
 }
 
 void TextModel::append(std::u16string_view text) {
@@ -573,6 +574,7 @@ void TextModel::apply(std::size_t position, std::size_t removed, std::u16string_
         apply(position, removed, copy);
         return;
     }
+    const std::u16string removedHead = substr(position, std::min(removed, ModelChange::kRemovedKept));
     const std::size_t end = position + removed;
     // The break whose LF is the first character after the edit can only change by it.
     const bool hadBreak = end >= 1 && end < length_ && at(end - 1) == CR && at(end) == LF;
@@ -604,7 +606,7 @@ void TextModel::apply(std::size_t position, std::size_t removed, std::u16string_
         else
             longestKnown_ = false;
     }
-    notify(ModelChange{position, removed, inserted, false});
+    notify(ModelChange{position, removed, inserted, false, removedHead});
 }
 
 // --- The user's edits ----------------------------------------------------------------------------

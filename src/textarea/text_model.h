@@ -25,6 +25,11 @@ struct ModelChange {
     std::size_t removed = 0;
     std::u16string_view inserted;
     bool whole = false;
+    // The first kRemovedKept characters of what was removed (all of it when no more): a change
+    // is told after it is made, when the removed text is gone, and a screen reader is told what
+    // it was without a copy of a 50 MB removal.
+    std::u16string_view removedHead;
+    static constexpr std::size_t kRemovedKept = 4096;
 };
 
 // How an edit joins the user's undo history.

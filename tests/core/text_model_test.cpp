@@ -297,11 +297,13 @@ TEST(UndoSteps, NothingToUndoOrRedoChangesNothing) {
 TEST(ModelListener, HearsEveryChangeOnceTheTextHoldsIt) {
     TextModel model;
     std::vector<ModelChange> heard;
-    std::vector<Text> insertedTexts;
+    std::vector<Text> insertedTexts, removedTexts;
     Text mirror;
     model.setListener([&](const ModelChange& change) {
         heard.push_back(change);
         insertedTexts.emplace_back(change.inserted);
+        removedTexts.emplace_back(change.removedHead);
+        EXPECT_EQ(removedTexts.back(), change.whole ? mirror : mirror.substr(change.position, change.removed));
         if (change.whole) mirror = change.inserted;
         else mirror.replace(change.position, change.removed, change.inserted);
         EXPECT_EQ(model.substr(0, model.size()), mirror);
@@ -327,7 +329,32 @@ TEST(ModelListener, HearsEveryChangeOnceTheTextHoldsIt) {
     EXPECT_EQ(heard[3].removed, 1u);
     EXPECT_EQ(insertedTexts[3], u"b\r");
     EXPECT_EQ(insertedTexts[4], u"X");
+    EXPECT_EQ(removedTexts[2], u"b\r");
+    EXPECT_EQ(removedTexts[3], u"X");
+    EXPECT_EQ(removedTexts[4], u"b\r");
     EXPECT_EQ(mirror, u"aX\ncdef");
+}
+
+// What was removed is told by its first characters only: removing 50 MB copies a few KB.
+TEST(ModelListener, IsToldTheStartOfALargeRemoval) {
+    Text text(3 * ModelChange::kRemovedKept, u'a');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = char16_t(u'a' + i % 26);
+    TextModel model;
+    model.setText(text);
+    model.replace(5000, 0, u"-", EditKind::Typing);  // the gap inside what is removed next
+    text.insert(5000, u"-");
+    std::vector<std::pair<std::size_t, Text>> heard;  // removed: how many, the text told
+    model.setListener([&](const ModelChange& change) { heard.emplace_back(change.removed, Text(change.removedHead)); });
+    model.replace(10, text.size() - 20, u"", EditKind::Other);
+    model.undo();
+    model.setText(u"novo");
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].first, text.size() - 20);
+    EXPECT_EQ(heard[0].second, text.substr(10, ModelChange::kRemovedKept));
+    EXPECT_EQ(heard[1].first, 0u);  // the undo only inserts
+    EXPECT_EQ(heard[1].second, u"");
+    EXPECT_EQ(heard[2].first, text.size());
+    EXPECT_EQ(heard[2].second, text.substr(0, ModelChange::kRemovedKept));
 }
 
 // --- The buffer ----------------------------------------------------------------------------
