@@ -13,7 +13,8 @@ namespace quillmark::platform {
 class AppendFile {
 public:
     AppendFile() = default;
-    // Opens the file for appending, making it when it is missing. Throws SystemError.
+    // Opens a file that is there for appending; never makes one: a file made in place of one
+    // removed meanwhile would hold what follows without what came before. Throws SystemError.
     explicit AppendFile(const std::filesystem::path& path);
     AppendFile(AppendFile&& other) noexcept;
     AppendFile& operator=(AppendFile&& other) noexcept;
@@ -30,6 +31,8 @@ public:
     // Makes everything written reach the disk. Throws SystemError (Step::Write).
     void sync();
     void close();
+    // The bytes of the file as this program knows them.
+    std::uint64_t size() const { return size_; }
 
 private:
     std::intptr_t handle_ = -1;

@@ -22,7 +22,7 @@ AppendFile::AppendFile(const std::filesystem::path& path) {
     // A reparse point (a link, a junction) is opened as itself, and refused: never followed. Others
     // may read it (a backup program), but neither write, remove nor rename it while it is open: a
     // removal would only be pending, and what is written after it lost at the close.
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw SystemError{SystemError::Step::Create, int(GetLastError())};
     LARGE_INTEGER size{};

@@ -734,6 +734,16 @@ void JournalSet::moveAsideUnlessFile(const std::filesystem::path& path) {
     if (ec) throw platform::SystemError{platform::SystemError::Step::Replace, ec.value()};
 }
 
+void JournalSet::wantWhole(Entry& entry) {
+    entry.file.close();
+    entry.unsynced = false;
+    {
+        std::lock_guard lock(mutex_);
+        entry.wantsText = true;
+    }
+    notify();
+}
+
 void JournalSet::write(Entry& entry, Batch& batch) {
     const auto fail = [&](int code, const std::string& reason) { report(entry, code, reason); };
     try {
@@ -744,14 +754,25 @@ void JournalSet::write(Entry& entry, Batch& batch) {
             // checked at every whole write, so that nothing is ever written through a link.
             prepareFolder();
             moveAsideUnlessFile(entry.path);  // a link, a folder, a FIFO at the journal's name
+            std::uint64_t written = 0;
             platform::replaceJournal(entry.path, [&](platform::ByteSink& sink) {
-                sink.write(header(*batch.rewrite));
+                const auto put = [&](std::string_view piece) {
+                    sink.write(piece);
+                    written += piece.size();
+                };
+                put(header(*batch.rewrite));
                 std::uint64_t number = batch.firstNumber;
-                for (const Change& change : batch.changes)
-                    writeRecord(number++, change, [&sink](std::string_view piece) { sink.write(piece); });
+                for (const Change& change : batch.changes) writeRecord(number++, change, put);
             });
-            entry.file = platform::AppendFile(entry.path);
+            // Opened again by its name: another program may have removed it or put another file
+            // there since. Records go on only after the header and the records just written.
+            try {
+                entry.file = platform::AppendFile(entry.path);
+            } catch (const platform::SystemError&) {
+                if (platform::standingAt(entry.path) != platform::Standing::Nothing) throw;
+            }
             entry.unsynced = false;  // replaced only once on the disk
+            if (!entry.file.isOpen() || entry.file.size() != written) return wantWhole(entry);
         } else if (batch.remove) {
             entry.file.close();
             entry.unsynced = false;
@@ -766,21 +787,17 @@ void JournalSet::write(Entry& entry, Batch& batch) {
         } else if (!batch.changes.empty()) {
             // Records follow the file this run wrote, and only while it is the one at the name:
             // a journal removed or put aside meanwhile is written again whole.
-            if (!entry.file.isAt(entry.path) || platform::standingAt(folder_) != platform::Standing::Folder) {
-                entry.file.close();
-                entry.unsynced = false;
-                {
-                    std::lock_guard lock(mutex_);
-                    entry.wantsText = true;
-                }
-                notify();
-                return;
-            }
+            const auto standing = [&] {
+                return entry.file.isAt(entry.path) && platform::standingAt(folder_) == platform::Standing::Folder;
+            };
+            if (!standing()) return wantWhole(entry);
             std::string bytes;
             std::uint64_t number = batch.firstNumber;
             for (const Change& change : batch.changes)
                 writeRecord(number++, change, [&bytes](std::string_view piece) { bytes.append(piece); });
             entry.file.append(bytes);
+            // Removed while these were written: they went with it.
+            if (!standing()) return wantWhole(entry);
             if (!entry.unsynced) entry.syncDue = now() + timing_.sync;  // not put off by later writes
             entry.unsynced = true;
         }

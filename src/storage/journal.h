@@ -252,6 +252,8 @@ private:
     void queueWhole(Entry& entry, const Identity& base, std::u16string_view text);
     void run();
     void write(Entry& entry, struct Batch& batch);
+    // The journal open is no longer the one at its name: the next write holds the text whole.
+    void wantWhole(Entry& entry);
     void report(Entry& entry, int code, const std::string& reason);
 
     // Makes the folder, moving aside what stands in its place. Throws SystemError.

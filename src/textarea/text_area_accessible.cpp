@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "textarea/TextArea.h"
-#include "textarea/characters.h"
+#include "text/characters.h"
 #include "textarea/text_area_accessible_p.h"
 
 namespace quillmark {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/append_file.h"
+#include "platform/platform.h"
 #include "scratch_folder.h"
 
 namespace quillmark::storage::journal {
@@ -458,3 +460,24 @@ TEST_F(JournalSetTest, EndingTheSetWritesWhatIsQueued) {
 
 }  // namespace
 }  // namespace quillmark::storage::journal
+
+namespace quillmark::platform {
+namespace {
+
+class AppendFileTest : public testing::ScratchFolderTest {};
+
+// A journal is opened again by its name after it is written: a file removed meanwhile must not
+// come back empty, or what follows would be kept without its header.
+TEST_F(AppendFileTest, OpeningNeverMakesAFile) {
+    EXPECT_THROW(AppendFile{at("missing.journal")}, SystemError);
+    EXPECT_FALSE(std::filesystem::exists(at("missing.journal")));
+    replaceJournal(at("there.journal"), [](ByteSink& sink) { sink.write("header"); });
+    AppendFile file(at("there.journal"));
+    EXPECT_EQ(file.size(), 6u);
+    file.append("+record");
+    file.close();
+    EXPECT_EQ(bytesOf(at("there.journal")), "header+record");
+}
+
+}  // namespace
+}  // namespace quillmark::platform

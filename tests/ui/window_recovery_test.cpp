@@ -694,8 +694,10 @@ private slots:
         const QString link = journalOf("data/1.nfl");
         const auto makeLink = [&] {
             QDir().mkpath("data/recuperacao");
-            QFile::remove(link);
-            QVERIFY(QFile::link(outside, link));
+            // Put over the journal in one step, as the program may write it again at any time.
+            const QString made = folder->pathOf("link");
+            QVERIFY(QFile::link(outside, made));
+            QVERIFY(::rename(qPrintable(made), qPrintable(link)) == 0);
         };
         if (when == "before the start") makeLink();
         QVERIFY(start());
