@@ -83,7 +83,7 @@ QString SystemDialogs::openFile(QWidget* parent) { return askForFile(parent, QSt
 
 void SystemDialogs::about(QWidget* parent, const QString& text, const QString& licence) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Sobre o Quillmark"), text, QMessageBox::Ok, parent);
-    box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+    box.setIconPixmap((parent ? parent->windowIcon() : QApplication::windowIcon()).pixmap(64, 64));
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Qt's "Mostrar detalhes..." shows it in a box that scrolls, and hides it again.
     box.setDetailedText(licence);
