@@ -4,9 +4,9 @@
 # archive, give the same bytes: the Debian package and, with a Qt for mingw
 # (QUILLMARK_QT_WINDOWS_ARCHIVE, as for scripts/test-windows.sh), the Windows programs, the
 # installer and the portable archive. Each build is of the program alone, without its tests, with
-# ccache off. About 1 minute of two cores for the Debian package and 20 for Windows, so not a
-# part of scripts/test.sh (scripts/test-package.sh builds the Debian package once more from its
-# source archive, which it compares likewise).
+# ccache off: about 6 minutes of CPU in all, 4 of them for Windows. Not a part of scripts/test.sh,
+# whose suites build each package once more from its source archive (scripts/test-package.sh the
+# Debian package, scripts/test-windows.sh quillmark.exe) and compare that.
 # Where build/default and build/windows hold packages of the same commit (scripts/test-package.sh
 # and scripts/test-windows.sh make them), their programs are compared too: the source archive in
 # the portable archive is the one built, and the Debian package and quillmark.exe must be what it
