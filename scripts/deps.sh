@@ -15,13 +15,15 @@ case "${1:-build}" in
   test)  packages+=(libgtest-dev libx11-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
                     x11-session-utils x11-xserver-utils x11-utils icewm dbus at-spi2-core python3-pyatspi) ;;
   bench) packages+=(libbenchmark-dev time python3 xvfb) ;;
-  # The Debian package (dpkg-shlibdeps finds its library dependencies), its validators (lintian
-  # for the package as a whole), and what its install test runs.
-  package) packages+=(dpkg-dev file desktop-file-utils appstream lintian libx11-dev xvfb xauth xdotool
-                      imagemagick) ;;
-  # nsis: the Windows installer; unzip: a look into the portable archive.
+  # The Debian package (dpkg-shlibdeps finds its library dependencies; dpkg-buildflags its
+  # hardening), its validators (lintian for the package as a whole, devscripts' hardening-check for
+  # its program), what its install test runs, and what makes its source archive (git, xz).
+  package) packages+=(dpkg-dev file desktop-file-utils appstream lintian devscripts libx11-dev xvfb xauth
+                      xdotool imagemagick git xz-utils) ;;
+  # nsis: the Windows installer; unzip: a look into the portable archive; git and xz-utils: the
+  # source archive both carry.
   windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest locales
-                   libx11-dev xvfb xauth xdotool imagemagick x11-utils nsis unzip) ;;
+                   libx11-dev xvfb xauth xdotool imagemagick x11-utils nsis unzip git xz-utils) ;;
   *) echo "usage: $0 build|test|bench|package|windows" >&2; exit 2 ;;
 esac
 

@@ -105,6 +105,40 @@ if [ "$core_only" = OFF ]; then
     E2E_ARTIFACTS="$build/package-artifacts" "${english[@]}" bash "$root/tests/package/windows_installer_test.sh" "$build/Quillmark-$version-win64.exe" \
       "$build/Quillmark-$version-win64.zip" "$root/tests/e2e/desktop_stub.cpp" "$version" || installer_status=$?
   fi
+  # The source archive the packages carry builds the same quillmark.exe in another folder (the
+  # program alone, ccache off: about 2 minutes of two cores). It holds the commit: with changes
+  # not committed it is not the tree built, and the rebuild waits until they are.
+  if [ $installer_status -eq 0 ]; then
+    zip="$build/Quillmark-$version-win64.zip"
+    top="Quillmark-$version-win64"
+    rebuild="$build/rebuild"
+    rm -rf "$rebuild" && mkdir -p "$rebuild/elsewhere"
+    unzip -p "$zip" "$top/codigo-fonte/quillmark-$version-src.tar.xz" >"$rebuild/source.tar.xz"
+    if [ "$(xz -dc "$rebuild/source.tar.xz" | git get-tar-commit-id)" != "$(git -C "$root" rev-parse HEAD 2>/dev/null)" ] ||
+       [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+      echo "windows rebuild: skipped: the working tree is not the commit the source archive holds"
+    else
+      tar -C "$rebuild/elsewhere" -xJf "$rebuild/source.tar.xz"
+      again="$rebuild/elsewhere/quillmark-$version"
+      if (export CCACHE_DISABLE=1
+          cmake -S "$again" -B "$again/build/windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$again/cmake/mingw-w64.cmake" \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_BUILD_TESTS=OFF -DCMAKE_PREFIX_PATH="$qt" \
+            -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake &&
+          cmake --build "$again/build/windows" --target quillmark &&
+          # Stripped as the packages strip it, which stamps it with SOURCE_DATE_EPOCH: the date of
+          # the archive's files.
+          SOURCE_DATE_EPOCH="$(stat -c %Y "$again/CMakeLists.txt")" \
+            cmake --install "$again/build/windows" --component program --strip --prefix "$rebuild/program") \
+          >"$rebuild/build.log" 2>&1 &&
+         unzip -p "$zip" "$top/quillmark.exe" | cmp -s - "$rebuild/program/quillmark.exe"; then
+        echo "windows rebuild: 1 passed, 0 failed (the same quillmark.exe from the source archive in $again)"
+      else
+        tail -n 30 "$rebuild/build.log"
+        echo "windows rebuild: 0 passed, 1 failed (the source archive does not build the packages' quillmark.exe)"
+        installer_status=1
+      fi
+    fi
+  fi
   if [ $installer_status -eq 0 ]; then
     echo "windows installer: 1 passed, 0 failed"
   elif [ $installer_status -eq 77 ]; then

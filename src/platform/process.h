@@ -12,7 +12,7 @@ namespace quillmark::platform {
 // gives the foreground only to a program the one in front allows; elsewhere nothing is needed.
 void allowToComeForward(std::int64_t pid);
 
-// Lets what this program writes to standard output reach the console it was started from: a
+// Lets what this program writes to standard output and error reach the console it was started from: a
 // Windows program with a window gets no console of its own. Elsewhere nothing is needed.
 void useParentConsole();
 

@@ -11,12 +11,17 @@ namespace quillmark::platform {
 void allowToComeForward(std::int64_t pid) { AllowSetForegroundWindow(DWORD(pid)); }
 
 void useParentConsole() {
-    // Output sent to a file or a pipe already goes there.
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) return;
+    // Output sent to a file or a pipe already goes there; the rest goes to the parent's console.
+    const auto redirected = [](DWORD which) {
+        const HANDLE handle = GetStdHandle(which);
+        return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+    };
+    const bool out = redirected(STD_OUTPUT_HANDLE), err = redirected(STD_ERROR_HANDLE);
+    if (out && err) return;
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
     SetConsoleOutputCP(CP_UTF8);
-    static_cast<void>(std::freopen("CONOUT$", "w", stdout));
+    if (!out) static_cast<void>(std::freopen("CONOUT$", "w", stdout));
+    if (!err) static_cast<void>(std::freopen("CONOUT$", "w", stderr));
 }
 
 bool startedInsideUnpackedArchive() {

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TForm1: minimizing to the notification area, and the minimize and settings buttons that grow
-// under the mouse.
+// TForm1: minimizing to the notification area, the notification-area icon's menu with "Sobre o
+// Quillmark", and the minimize and settings buttons that grow under the mouse.
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFrame>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWindow>
 #include <QShortcut>
@@ -12,7 +15,9 @@
 #include <QToolButton>
 
 #include "ui/find_bar.h"
+#include "ui/dialogs.h"
 #include "ui/fprin.h"
+#include "ui/notice.h"
 #include "ui/window_layout.h"
 
 namespace quillmark {
@@ -85,6 +90,14 @@ void TForm1::connectChrome() {
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick) guarded([this] { TrayIcon1DblClick(); });
     });
+    // The icon's menu (a right click) holds the legal notice alone: a single click still does
+    // nothing, and a double click still brings the window back.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("menu_bandeja"));
+    QAction* about = menu->addAction(QStringLiteral("Sobre o Quillmark"));
+    about->setObjectName(QStringLiteral("sobre"));
+    connect(about, &QAction::triggered, this, [this] { guarded([this] { showAbout(); }); });
+    TrayIcon1->setContextMenu(menu);
     new HoverWatcher(minimizar, [this](bool entered) {
         guarded([&] { entered ? minimizarMouseEnter() : minimizarMouseLeave(); });
     });
@@ -141,6 +154,10 @@ void TForm1::createShortcuts() {
             guarded([this, command] { (localizar->*command)(); });
         });
     }
+    // While the window is shown the notification-area icon is not, nor its menu: F1 opens the same
+    // box from the window.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { guarded([this] { showAbout(); }); });
     auto* everywhere = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
     connect(everywhere, &QShortcut::activated, this, [this] { guarded([this] { findEverywhere(); }); });
 }
@@ -153,6 +170,21 @@ void TForm1::minimizarClick() {
     showMinimized();
     hide();
     TrayIcon1->show();
+}
+
+void TForm1::showAbout() {
+    QFile licence(QStringLiteral(":/LICENSE"));
+    const QString licenceText = licence.open(QIODevice::ReadOnly) ? QString::fromUtf8(licence.readAll()) : QString();
+    const QString text =
+        QStringLiteral("Quillmark %1\n%2\n\n"
+                       "O Quillmark é software livre: você pode redistribuí-lo e modificá-lo sob os termos da "
+                       "Licença Pública Geral GNU, versão 3 ou (a seu critério) qualquer versão posterior, "
+                       "publicada pela Free Software Foundation.\n\n"
+                       "Ele é distribuído SEM QUALQUER GARANTIA, nem mesmo a de COMERCIALIZAÇÃO ou de "
+                       "ADEQUAÇÃO A UM FIM ESPECÍFICO.\n\n"
+                       "O texto da licença está em \"Mostrar detalhes...\".")
+            .arg(QString::fromUtf8(notice::kVersion), QString::fromUtf8(notice::kCopyright));
+    collaborators_.dialogs->about(this, text, licenceText);
 }
 
 void TForm1::TrayIcon1DblClick() {

@@ -81,4 +81,13 @@ QString SystemDialogs::chooseFile(QWidget* parent, const QString& initial) { ret
 
 QString SystemDialogs::openFile(QWidget* parent) { return askForFile(parent, QString()); }
 
+void SystemDialogs::about(QWidget* parent, const QString& text, const QString& licence) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Sobre o Quillmark"), text, QMessageBox::Ok, parent);
+    box.setIconPixmap((parent ? parent->windowIcon() : QApplication::windowIcon()).pixmap(64, 64));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Qt's "Mostrar detalhes..." shows it in a box that scrolls, and hides it again.
+    box.setDetailedText(licence);
+    box.exec();
+}
+
 }  // namespace quillmark

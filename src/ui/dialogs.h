@@ -26,6 +26,12 @@ public:
     // there or not (reading it tells what is wrong); empty if cancelled. The working directory
     // is as it was afterwards.
     virtual QString openFile(QWidget* parent) = 0;
+    // "Sobre o Quillmark": a small box with the text, and `licence` behind a button that shows
+    // it; returns when it is closed. Without a box of its own, a message with the text.
+    virtual void about(QWidget* parent, const QString& text, const QString& licence) {
+        static_cast<void>(licence);
+        message(parent, text);
+    }
 };
 
 // The real boxes and dialogs.
@@ -36,6 +42,7 @@ public:
     bool question(QWidget* parent, const QString& text) override;
     QString chooseFile(QWidget* parent, const QString& initial) override;
     QString openFile(QWidget* parent) override;
+    void about(QWidget* parent, const QString& text, const QString& licence) override;
 };
 
 }  // namespace quillmark

@@ -240,6 +240,8 @@ private:
     void createShortcuts();
     void minimizarClick();
     void TrayIcon1DblClick();
+    // "Sobre o Quillmark": the version, the copyright line, the licence's notice and its text.
+    void showAbout();
     void minimizarMouseEnter();
     void minimizarMouseLeave();
     void configuracoesMouseEnter();

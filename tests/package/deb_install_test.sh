@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, installed into a throw-away root: what it holds and asks for, lintian
-# --pedantic on it (no error or warning), its desktop entry and AppStream metadata through their
-# validators, then its launcher started as the menu starts it, in a real X server (Xvfb), for a
+# --pedantic on it (no error or warning), hardening-check on its program (every feature this
+# machine's dpkg-buildflags gives), the source archive beside it and the copyright file that says
+# where it is, its desktop entry and AppStream metadata through their validators, then its launcher started as the menu starts it, in a real X server (Xvfb), for a
 # user whose home has blanks and quotes in its name: the window comes up, the notes folder is
 # ~/Quillmark, and the home holds nothing else of ours.
 # Usage: deb_install_test.sh <quillmark_*.deb> <desktop_stub>. Exits 77 (skipped) without one
@@ -13,6 +14,9 @@ package="$(realpath "$1")"
 stub="$(realpath "$2")"
 for tool in Xvfb xdotool import desktop-file-validate appstreamcli dpkg-deb lintian; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+for tool in hardening-check dpkg-buildflags; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (bash scripts/deps.sh package)"; exit 1; }
 done
 
 export LC_ALL=C
@@ -57,6 +61,27 @@ done
   fail "the package depends on Qt's translations: $depends"
 log "depends on: $depends"
 
+log "hardening-check"
+# The features dpkg-buildflags gives here are the ones the program is built with (CMakeLists.txt):
+# control-flow protection only where that Debian enables it.
+skipped=()
+[[ "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)" == *-fcf-protection* ]] ||
+  skipped+=(--nocfprotection)
+hardening-check "${skipped[@]}" "$root/usr/bin/quillmark" || fail "hardening-check finds a feature missing"
+
+log "the source archive beside the package, and the copyright file that says so"
+version="$(dpkg-deb -f "$package" Version)"
+source_archive="$(dirname "$package")/quillmark-$version-src.tar.xz"
+[ -f "$source_archive" ] || fail "there is no quillmark-$version-src.tar.xz beside the package"
+tar -tJf "$source_archive" >"$work/source-files" || fail "the source archive does not unpack"
+for file in CMakeLists.txt LICENSE README.md src/app/main.cpp packaging/debian/copyright \
+            windows-libraries/qt-windows/build-qt-mingw.sh windows-libraries/hunspell-windows/build-hunspell-mingw.sh; do
+  grep -qx "quillmark-$version/$file" "$work/source-files" || fail "the source archive lacks $file"
+done
+! grep -vq "^quillmark-$version/" "$work/source-files" || fail "the source archive has files outside quillmark-$version/"
+grep -q '^Source: the source archive quillmark-<version>-src.tar.xz' "$root/usr/share/doc/quillmark/copyright" ||
+  fail "the copyright file does not say where the source is"
+
 log "lintian --pedantic"
 lintian_status=0
 lintian --pedantic --display-info --fail-on error,warning "$package" >"$work/lintian" 2>&1 || lintian_status=$?
@@ -73,7 +98,6 @@ grep -qx 'Exec=quillmark-launcher' "$root/usr/share/applications/quillmark.deskt
 # The project owns no domain yet to name its component after (see packaging/CMakeLists.txt).
 LC_ALL=C.UTF-8 appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info \
   "$root/usr/share/metainfo/quillmark.metainfo.xml" || fail "appstreamcli validate"
-version="$(dpkg-deb -f "$package" Version)"
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/quillmark.metainfo.xml" ||
   fail "the metadata's release is not the package's version $version"
 

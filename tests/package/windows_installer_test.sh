@@ -9,8 +9,13 @@
 # saved) and puts the new program in place; one while a file of it stays in use changes nothing
 # and fails. A start for a user whose Documents folder is elsewhere makes the notes folder there;
 # an uninstall while that program runs with its editor open closes it (the editor's text saved to
-# its note) and removes the program, the shortcuts and the registry entry; the notes stay. Last,
-# the portable archive holds the program, its licences and its guide alone.
+# its note) and removes the program, the shortcuts and the registry entry; the notes stay. Every
+# program it made (the two programs, the installer, the uninstaller) names its maker and the
+# copyright line in its version information, and the uninstall entry its publisher; the source
+# archive is in codigo-fonte. Then an install for the current user alone (/S /CurrentUser): into
+# %LOCALAPPDATA%\Programs\Quillmark, with that user's shortcuts and uninstall entry and none of
+# every user's, and its uninstall. Last, the portable archive holds the program, its licences, its
+# guide and its source alone.
 # Usage: windows_installer_test.sh <installer.exe> <portable.zip> <desktop_stub.cpp> <version>.
 # Runs in the environment of scripts/test-windows.sh: WINEPREFIX (a prefix made already, copied
 # here) and LOCPATH (with pt_BR.UTF-8). Exits 77 (skipped) without Xvfb, xdotool or Wine.
@@ -61,11 +66,44 @@ folder="$documents/Quillmark"
 c++ -O1 -o "$stub" "$stub_source" -lX11 || fail "the desktop stand-in does not build"
 start_x
 
-log "installing silently"
+source_archive="codigo-fonte/quillmark-$version-src.tar.xz"
+company="Os desenvolvedores do Quillmark"
+copyright="Copyright © 2026 $company"
+# A value of a Windows program's version information (UTF-16 in the file), in UTF-8.
+version_value() {
+  KEY="$2" perl -0777 -ne 'use Encode; my $key = encode("UTF-16LE", "$ENV{KEY}\0");
+    my $at = index($_, $key); exit 1 if $at < 0; $at += length $key;
+    $at += 2 while substr($_, $at, 2) eq "\0\0";
+    my $end = $at; $end += 2 while substr($_, $end, 2) ne "\0\0";
+    print encode("UTF-8", decode("UTF-16LE", substr($_, $at, $end - $at)));' "$1"
+}
+expect_version_value() {  # <file> <key> <value>
+  local value
+  value="$(version_value "$1" "$2")" || fail "${1##*/} has no $2 in its version information"
+  [ "$value" = "$3" ] || fail "${1##*/} gives $2 \"$value\", not \"$3\""
+}
+
+log "installing silently: for every user"
 wine "$installer" /S >"$work/installer.log" 2>&1 || fail "the installer ended with status $?"
-for file in quillmark.exe quillmark-launcher.exe Uninstall.exe LICENSE.txt THIRD-PARTY.txt LEIA-ME.txt; do
+for file in quillmark.exe quillmark-launcher.exe Uninstall.exe LICENSE.txt THIRD-PARTY.txt LEIA-ME.txt "$source_archive"; do
   [ -f "$installed/$file" ] || fail "Program Files\\Quillmark\\$file is missing"
 done
+cp "$installed/$source_archive" "$work/installed-source.tar.xz"
+tar -tJf "$installed/$source_archive" | grep -x "quillmark-$version/windows-libraries/qt-windows/build-qt-mingw.sh" >/dev/null ||
+  fail "the source archive lacks the recipe of the Windows Qt"
+log "version information"
+for program in "$installed/quillmark.exe" "$installed/quillmark-launcher.exe" "$installed/Uninstall.exe" "$installer"; do
+  expect_version_value "$program" CompanyName "$company"
+  expect_version_value "$program" LegalCopyright "$copyright"
+  expect_version_value "$program" ProductVersion "$version"
+done
+expect_version_value "$installed/quillmark.exe" FileDescription "Quillmark - bloco de notas"
+expect_version_value "$installed/quillmark-launcher.exe" FileDescription "Quillmark - inicia na pasta Documentos"
+for program in "$installed/Uninstall.exe" "$installer"; do
+  expect_version_value "$program" FileDescription "Instalador e desinstalador do Quillmark"
+done
+# An administrator is asked to elevate it, anyone else runs it as themselves.
+strings "$installer" | grep -F 'level="highestAvailable"' >/dev/null || fail "the installer does not run as its user where it may"
 source_dir="$(dirname "$0")/../.."
 cmp -s "$installed/LICENSE.txt" "$source_dir/LICENSE" || fail "LICENSE.txt is not LICENSE"
 cmp -s "$installed/THIRD-PARTY.txt" "$source_dir/packaging/windows/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt differs from its source"
@@ -75,9 +113,9 @@ cmp -s "$installed/THIRD-PARTY.txt" "$source_dir/packaging/windows/THIRD-PARTY.t
 wine reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | tr -d '\r' | grep -q "REG_SZ *$version\$" ||
   fail "the uninstall entry does not give the version $version"
 for program in quillmark.exe quillmark-launcher.exe; do
-  strings -el "$installed/$program" | grep -qx "$version" || fail "$program carries no version $version"
+  strings -el "$installed/$program" | grep -x "$version" >/dev/null || fail "$program carries no version $version"
 done
-strings -el "$installer" | grep -qx "$version" || fail "the installer carries no version $version"
+strings -el "$installer" | grep -x "$version" >/dev/null || fail "the installer carries no version $version"
 # Each program tells Windows the systems it is made for (10 and 11), that it draws at each
 # monitor's scale, and that its system dialogs take the current look.
 for program in quillmark.exe quillmark-launcher.exe; do
@@ -91,6 +129,7 @@ registry_value() {  # the data of a value of the uninstall entry
 }
 [ "$(registry_value HelpLink)" = 'C:\Program Files\Quillmark\LEIA-ME.txt' ] ||
   fail "the uninstall entry's help link is '$(registry_value HelpLink)', not the installed guide"
+[ "$(registry_value Publisher)" = "$company" ] || fail "the uninstall entry's publisher is '$(registry_value Publisher)'"
 size_kib=$(($(registry_value EstimatedSize)))
 on_disk_kib=$(du -sk --apparent-size "$installed" | cut -f1)
 [ "$size_kib" -ge $((on_disk_kib * 9 / 10)) ] && [ "$size_kib" -le $((on_disk_kib * 11 / 10)) ] ||
@@ -209,11 +248,44 @@ expect_bytes data/1.nfl 'Nota guardada'
 expect_bytes data/2.nfl 'Nota antes da nova versao'
 expect_files bkp_conversor.txt data/{1,2,3,4,5,6,7,8}.nfl
 
+log "installing silently for the current user alone"
+local_programs="$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')")/Programs"
+mine="$local_programs/Quillmark"
+user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillmark'
+user_start_menu="$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")/Microsoft/Windows/Start Menu/Programs/Quillmark.lnk"
+user_desktop="$drive/users/$(whoami)/Desktop"
+rm -f "$user_desktop" 2>/dev/null || true
+mkdir -p "$user_desktop"
+wine "$installer" /S /CurrentUser >>"$work/installer.log" 2>&1 || fail "the install for the current user ended with status $?"
+for file in quillmark.exe quillmark-launcher.exe Uninstall.exe LICENSE.txt THIRD-PARTY.txt LEIA-ME.txt "$source_archive"; do
+  [ -f "$mine/$file" ] || fail "%LOCALAPPDATA%\\Programs\\Quillmark\\$file is missing"
+done
+[ ! -e "$installed" ] || fail "the install for the current user wrote to Program Files"
+[ -f "$user_start_menu" ] || fail "there is no Start-menu shortcut of the current user"
+[ -f "$user_desktop/Quillmark.lnk" ] || fail "there is no desktop shortcut of the current user"
+[ ! -e "$(winepath -u "$start_menu_link" 2>/dev/null)" ] && [ ! -e "$desktop_link" ] ||
+  fail "the install for the current user made shortcuts for every user"
+if wine reg query "$uninstall_key" >/dev/null 2>&1; then fail "the install for the current user made an entry for every user"; fi
+user_value() { wine reg query "$user_key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z]* *//p"; }
+[ "$(user_value DisplayVersion)" = "$version" ] || fail "the current user's uninstall entry does not give the version $version"
+[ "$(user_value Publisher)" = "$company" ] || fail "the current user's uninstall entry's publisher is '$(user_value Publisher)'"
+[ "$(winepath -u "$(user_value InstallLocation)")" = "$mine" ] ||
+  fail "the current user's uninstall entry names '$(user_value InstallLocation)'"
+log "uninstalling the current user's"
+wine "$mine/Uninstall.exe" /S >>"$work/uninstaller.log" 2>&1 || fail "the current user's uninstaller ended with status $?"
+wait_until 60 "%LOCALAPPDATA%\\Programs\\Quillmark to go" test ! -e "$mine"
+[ ! -e "$user_start_menu" ] && [ ! -e "$user_desktop/Quillmark.lnk" ] || fail "the current user's shortcuts are still there"
+if wine reg query "$user_key" >/dev/null 2>&1; then fail "the current user's uninstall entry is still there"; fi
+expect_bytes data/1.nfl 'Nota guardada'
+
 log "the portable archive"
 unzip -Z1 "$archive" | grep -v '/$' | sort >"$work/archive"
 top="${archive##*/}" && top="${top%.zip}"
-printf '%s\n' "$top/LEIA-ME.txt" "$top/LICENSE.txt" "$top/THIRD-PARTY.txt" "$top/quillmark.exe" | cmp -s - "$work/archive" ||
-  fail "the archive holds $(tr '\n' ' ' <"$work/archive")instead of the program, its licences and its guide"
+printf '%s\n' "$top/LEIA-ME.txt" "$top/LICENSE.txt" "$top/THIRD-PARTY.txt" "$top/$source_archive" "$top/quillmark.exe" |
+  sort | cmp -s - "$work/archive" ||
+  fail "the archive holds $(tr '\n' ' ' <"$work/archive")instead of the program, its licences, its guide and its source"
+unzip -p "$archive" "$top/$source_archive" | cmp -s - "$work/installed-source.tar.xz" ||
+  fail "the archive's source is not the installer's"
 unzip -p "$archive" "$top/LICENSE.txt" | cmp -s - "$source_dir/LICENSE" || fail "the archive's licence is not LICENSE"
 unzip -p "$archive" "$top/THIRD-PARTY.txt" | cmp -s - "$source_dir/packaging/windows/THIRD-PARTY.txt" ||
   fail "the archive's THIRD-PARTY.txt differs from its source"

@@ -50,6 +50,8 @@ public:
     std::deque<QString> chosenFiles;   // for chooseFile(); cancelled when empty
     std::deque<QString> openedFiles;   // for openFile(); cancelled when empty
     QStringList chooseFileInitials;
+    QStringList abouts;      // the texts of "Sobre o Quillmark"
+    QStringList licences;    // and the licence behind each
 
     void message(QWidget*, const QString& text) override {
         expectPortuguese(text);
@@ -69,6 +71,11 @@ public:
         return take(chosenFiles, QString());
     }
     QString openFile(QWidget*) override { return take(openedFiles, QString()); }
+    void about(QWidget*, const QString& text, const QString& licence) override {
+        expectPortuguese(text);
+        abouts << text;
+        licences << licence;
+    }
 
 private:
     template <typename T>

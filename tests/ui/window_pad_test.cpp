@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
 #include <QToolButton>
@@ -389,6 +390,36 @@ private slots:
         QCOMPARE(w->pages()->currentIndex(), 1);
         QVERIFY(shown("painel_max"));
         QCOMPARE(DrivenWindow::text(w->area("anotacao_max")), QString("three"));
+        QVERIFY(w->dialogs->messages.isEmpty());
+    }
+
+    // "Sobre o Quillmark", from the notification-area icon's menu and by F1 in the window: the
+    // version, the copyright line, the notice without warranty, and the licence's whole text. It
+    // changes nothing: the window, the page and the files stay as they were.
+    void aboutBoxGivesTheVersionTheNoticeAndTheLicence() {
+        w->note(2)->setText(u"two");
+        const int page = w->pages()->currentIndex();
+        QMenu* menu = w->find<QSystemTrayIcon>("TrayIcon1")->contextMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QAction* about = menu->actions().front();
+        QCOMPARE(about->text(), QString("Sobre o Quillmark"));
+        w->click("minimizar");
+        about->trigger();
+        emit w->find<QSystemTrayIcon>("TrayIcon1")->activated(QSystemTrayIcon::DoubleClick);
+        QTest::keyClick(w->form.get(), Qt::Key_F1);
+        QCOMPARE(w->dialogs->abouts.size(), 2);
+        QCOMPARE(w->dialogs->abouts[0], w->dialogs->abouts[1]);
+        const QString text = w->dialogs->abouts[0];
+        QVERIFY2(text.startsWith(QStringLiteral("Quillmark 0.1.0\nCopyright © 2026 Os desenvolvedores do Quillmark\n")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Licença Pública Geral GNU, versão 3 ou (a seu critério) qualquer versão posterior")));
+        QVERIFY(text.contains(QStringLiteral("SEM QUALQUER GARANTIA")));
+        const QString licence = w->dialogs->licences[0];
+        QVERIFY(licence.trimmed().startsWith(QStringLiteral("GNU GENERAL PUBLIC LICENSE\n                       Version 3, 29 June 2007")));
+        QVERIFY(licence.contains(QStringLiteral("END OF TERMS AND CONDITIONS")));
+        QCOMPARE(DrivenWindow::text(w->note(2)), QString("two"));
+        QCOMPARE(w->pages()->currentIndex(), page);
         QVERIFY(w->dialogs->messages.isEmpty());
     }
 };
