@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TForm1: minimizing to the notification area, the notification-area icon's menu with "Sobre o
-// Quillmark", and the minimize and settings buttons that grow under the mouse.
-#include <QAction>
+// TForm1: minimizing to the notification area, "Sobre o Quillmark" (F1), and the minimize and
+// settings buttons that grow under the mouse.
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QWindow>
 #include <QShortcut>
@@ -90,14 +88,6 @@ void TForm1::connectChrome() {
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick) guarded([this] { TrayIcon1DblClick(); });
     });
-    // The icon's menu (a right click) holds the legal notice alone: a single click still does
-    // nothing, and a double click still brings the window back.
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("menu_bandeja"));
-    QAction* about = menu->addAction(QStringLiteral("Sobre o Quillmark"));
-    about->setObjectName(QStringLiteral("sobre"));
-    connect(about, &QAction::triggered, this, [this] { guarded([this] { showAbout(); }); });
-    TrayIcon1->setContextMenu(menu);
     new HoverWatcher(minimizar, [this](bool entered) {
         guarded([&] { entered ? minimizarMouseEnter() : minimizarMouseLeave(); });
     });
@@ -154,8 +144,8 @@ void TForm1::createShortcuts() {
             guarded([this, command] { (localizar->*command)(); });
         });
     }
-    // While the window is shown the notification-area icon is not, nor its menu: F1 opens the same
-    // box from the window.
+    // The legal notice: the notification-area icon has no menu and is hidden while the window is
+    // shown, so the help key opens it.
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] { guarded([this] { showAbout(); }); });
     auto* everywhere = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);

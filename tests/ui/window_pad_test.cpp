@@ -393,23 +393,15 @@ private slots:
         QVERIFY(w->dialogs->messages.isEmpty());
     }
 
-    // "Sobre o Quillmark", from the notification-area icon's menu and by F1 in the window: the
+    // "Sobre o Quillmark", by F1 in the window (the notification-area icon keeps no menu): the
     // version, the copyright line, the notice without warranty, and the licence's whole text. It
     // changes nothing: the window, the page and the files stay as they were.
     void aboutBoxGivesTheVersionTheNoticeAndTheLicence() {
         w->note(2)->setText(u"two");
         const int page = w->pages()->currentIndex();
-        QMenu* menu = w->find<QSystemTrayIcon>("TrayIcon1")->contextMenu();
-        QVERIFY(menu);
-        QCOMPARE(menu->actions().size(), 1);
-        QAction* about = menu->actions().front();
-        QCOMPARE(about->text(), QString("Sobre o Quillmark"));
-        w->click("minimizar");
-        about->trigger();
-        emit w->find<QSystemTrayIcon>("TrayIcon1")->activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(!w->find<QSystemTrayIcon>("TrayIcon1")->contextMenu());
         QTest::keyClick(w->form.get(), Qt::Key_F1);
-        QCOMPARE(w->dialogs->abouts.size(), 2);
-        QCOMPARE(w->dialogs->abouts[0], w->dialogs->abouts[1]);
+        QCOMPARE(w->dialogs->abouts.size(), 1);
         const QString text = w->dialogs->abouts[0];
         QVERIFY2(text.startsWith(QStringLiteral("Quillmark 0.1.0\nCopyright © 2026 Os desenvolvedores do Quillmark\n")),
                  qPrintable(text));
