@@ -130,7 +130,6 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
     close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     close_->setAutoRaise(true);
     toggle_ = textButton(this, "mostrar_substituir", QString(), QStringLiteral("Substituir (Ctrl+R)"));
-    toggle_->setAccessibleName(QStringLiteral("Substituir"));
     toggle_->setArrowType(Qt::RightArrow);
     toggle_->setAutoRaise(true);
     toggle_->setCheckable(true);
@@ -156,9 +155,9 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
     auto* row = new QHBoxLayout;
     column->addLayout(row);
     row->addWidget(toggle_);
-    for (QWidget* widget : std::initializer_list<QWidget*>{caption_, box_, previous_, next_, count_, note_})
+    for (QWidget* widget : std::initializer_list<QWidget*>{caption_, box_, previous_, next_, count_})
         row->addWidget(widget);
-    row->addStretch(1);
+    row->addWidget(note_, 1);  // what is left of the row
     row->addWidget(whole_);
     row->addWidget(exact_);
     row->addWidget(close_);
@@ -195,6 +194,7 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
     connect(exact_, &QCheckBox::toggled, this, &FindBar::searchAsTyped);
     connect(whole_, &QCheckBox::toggled, this, &FindBar::searchAsTyped);
     connect(toggle_, &QToolButton::clicked, this, [this](bool on) {
+        if (on && everywhere_) return openReplace();  // replacing is for one area
         showReplaceRow(on);
         (on ? replaceBox_ : box_)->setFocus(Qt::OtherFocusReason);
     });
@@ -215,16 +215,15 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
 void FindBar::relayout() {
     // Widths and spaces of the design, at the window's factor.
     const auto at = [this](int design) { return layout::scaled(this, design); };
-    box_->setFixedWidth(at(260));
-    replaceBox_->setFixedWidth(at(260));
+    box_->setFixedWidth(at(240));
+    replaceBox_->setFixedWidth(at(240));
     // The two boxes one above the other.
     replaceCaption_->setFixedWidth(std::max(caption_->sizeHint().width(), replaceCaption_->sizeHint().width()));
     caption_->setFixedWidth(replaceCaption_->width());
-    count_->setMinimumWidth(at(120));
-    note_->setMinimumWidth(at(130));
+    count_->setMinimumWidth(at(90));
     layout()->setContentsMargins(at(2), at(2), at(4), at(2));
     layout()->setSpacing(at(4));
-    for (QBoxLayout* row : findChildren<QBoxLayout*>()) row->setSpacing(at(6));
+    for (QBoxLayout* row : findChildren<QBoxLayout*>()) row->setSpacing(at(5));
     setGeometry(placed());
     layout()->activate();  // laid out while hidden, as every other control is
     if (list_->isVisible()) placeList();
