@@ -311,23 +311,20 @@ void FindBar::openReplace() {
 bool FindBar::editable() {
     if (!area_) return false;
     QString why;
-    if (area_->locked())
+    if (area_->locked()) {
         why = QStringLiteral("Esta área está bloqueada nesta sessão: nada nela pode ser substituído.");
-    else if (area_->isReadOnly())
-        why = whyReadOnly_ ? whyReadOnly_(area_) : QString();
-    if (area_->isReadOnly() && why.isEmpty()) why = QStringLiteral("Esta área é somente leitura: nada nela pode ser substituído.");
-    replaceBox_->setEnabled(why.isEmpty());
-    replaceOne_->setEnabled(why.isEmpty());
-    replaceAll_->setEnabled(why.isEmpty());
-    if (!why.isEmpty()) {
-        replaceNote_->setText(why);
-        replaceNote_->setToolTip(area_->locked() ? area_->lockReason() : QString());
-    } else if (replaceNote_->text().startsWith(QStringLiteral("Esta área")) || !replaceNote_->toolTip().isEmpty() ||
-               replaceNote_->property("why").toBool()) {
-        replaceNote_->clear();
-        replaceNote_->setToolTip({});
+    } else if (area_->isReadOnly()) {
+        if (whyReadOnly_) why = whyReadOnly_(area_);
+        if (why.isEmpty()) why = QStringLiteral("Esta área é somente leitura: nada nela pode ser substituído.");
     }
-    replaceNote_->setProperty("why", !why.isEmpty());
+    for (QWidget* control : std::initializer_list<QWidget*>{replaceBox_, replaceOne_, replaceAll_})
+        control->setEnabled(why.isEmpty());
+    if (!why.isEmpty())
+        replaceNote_->setText(why);
+    else if (saysWhy_)
+        replaceNote_->clear();
+    replaceNote_->setToolTip(area_->locked() ? area_->lockReason() : QString());
+    saysWhy_ = !why.isEmpty();
     return why.isEmpty();
 }
 

@@ -153,6 +153,7 @@ private:
     QLabel* replaceNote_ = nullptr;
     std::function<QString(const TextArea*)> whyReadOnly_;
     bool nothingFound_ = false;  // a search went all round without a match
+    bool saysWhy_ = false;       // the replace row says why the area cannot change
 
     QPointer<TextArea> area_;
     QMetaObject::Connection changed_;
