@@ -454,6 +454,8 @@ std::size_t TextSearch::Pattern::run(const Units& text, std::size_t from, std::s
         if (needle[q] == p.c) ++q;
         ring[count & ringMask] = p.at << 1 | std::size_t(p.first);
         ++count;
+        // Nothing under way after a whole symbol: the filter goes on from the next one.
+        if (q == 0 && p.end != kNone) return p.end;
         if (q < m) continue;
         q = fail[m - 1];
         const std::size_t entry = ring[(count - m) & ringMask];
