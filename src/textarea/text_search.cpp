@@ -349,7 +349,9 @@ TextSearch::Pattern::Pattern(std::vector<char32_t> stream, Matching how, Words w
     const char32_t wanted = needle.front();
     const bool isLoose = loose();
     {
-        // A block of code points that become themselves holds at most `wanted` itself.
+        // A block of code points that become themselves holds at most `wanted` itself. Blocks
+        // of 32 lie inside the tables' blocks, whichever their size.
+        static_assert(kFoldShift >= 5 && kExactShift >= 5);
         constexpr char32_t blockSize = char32_t(1) << 5;
         const bool jamo = wanted - 0x1100 < 19;  // a syllable becomes a stream starting with its first jamo
         char32_t buffer[kFoldMaxLength];
