@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finding in 50 MB of Portuguese (bench_text.h) held by a text model with its gap in the middle:
 // counts of common words, loose and exact, whole and in slices; next and previous of a rare word
-// at the far end; beside std::u16string_view::find counting the same word in a plain string.
+// at the far end; beside std::u16string_view::find counting the same word in a plain string. Then
+// the case a match-by-match search is quadratic on: 2,000,000 'a' and a needle of 9,999 'a' and a
+// 'b', whole and in the find bar's slices of 2^20 characters (the longest one is the window's wait).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -108,6 +112,27 @@ void makeSearch(benchmark::State& state) {
     }
 }
 
+// 2,000,000 'a', then the needle's 'b' at the very end: one match, after the whole text.
+void worstCase(benchmark::State& state, std::size_t slice) {
+    text::TextModel model;
+    model.setText(std::u16string(2000000, u'a') + u"b");
+    const text::TextSearch search(std::u16string(9999, u'a') + u"b", text::Matching::Loose);
+    double longestSlice = 0;
+    std::size_t matches = 0;
+    for (auto _ : state) {
+        matches = 0;
+        for (std::size_t from = 0; from < model.size();) {
+            const auto start = std::chrono::steady_clock::now();
+            from = search.scan(model, from, from + slice, [&](const text::Match&) { ++matches; });
+            longestSlice = std::max(longestSlice, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        benchmark::DoNotOptimize(matches);
+    }
+    if (matches != 1) state.SkipWithError("the one match was not found");
+    state.counters["longest_slice_ms"] = longestSlice;
+    setBytes(state, model.size());
+}
+
 constexpr std::size_t kWhole = std::size_t(-1) / 2;
 constexpr std::size_t kSlice = 4 * kMB;
 
@@ -123,6 +148,8 @@ BENCHMARK_CAPTURE(nextRare, loose, text::Matching::Loose)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(nextRare, exact, text::Matching::Exact)->Unit(benchmark::kMillisecond);
 BENCHMARK(previousRare)->Unit(benchmark::kMillisecond);
 BENCHMARK(makeSearch)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(worstCase, whole, kWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(worstCase, in_bar_slices, std::size_t{1} << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

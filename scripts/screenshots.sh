@@ -233,6 +233,15 @@ xdotool type --delay 40 "reuniao"
 sleep 0.8
 shot localizar-tudo.png
 xdotool key Escape
+# The replace row on note 1: Ctrl+R, the words, Tab, the replacement; Enter replaces the first.
+click 500 100
+xdotool key ctrl+r
+xdotool type --delay 40 -- "--->"
+xdotool key Tab
+xdotool type --delay 40 "•"
+xdotool key Return
+sleep 0.5
+shot substituir.png
 stop
 
 if [ -n "$windows" ]; then

@@ -141,6 +141,18 @@ public:
     // made by the program are kept above them.
     void setCoveredBelow(int pixels);
 
+    // --- Replacing (text_area_replace.cpp) -------------------------------------------------
+    // The user's replacement of ranges of the text by `with`, as typing it would be: refused
+    // (false, nothing changed, a beep) in a read-only or locked area, and when the text would
+    // pass the typing limit or the capacity. One undo step; the listener is told as of any edit.
+    // [from, to) replaced, the caret after it.
+    bool replaceRange(std::size_t from, std::size_t to, std::u16string_view with);
+    // Every range (in order, apart) replaced: the text from the first to the last rebuilt once and
+    // put in one model operation. The caret stays where it was in the text around the ranges, or
+    // goes after the replacement of a range it was inside.
+    bool replaceRanges(const std::vector<Range>& ranges, std::u16string_view with);
+    // ---------------------------------------------------------------------------------------
+
     // Where the caret is drawn, in the viewport's coordinates.
     QRect caretRect() const;
     // The text position under a point of the viewport.

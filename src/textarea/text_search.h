@@ -6,13 +6,29 @@
 // A lone CR is an ordinary character. A match is a run of whole symbols, so it never starts or
 // ends inside a surrogate pair or a break, and its range covers a break whole.
 //
-// Loose matching compares the symbols' folds (NFD, full case folding, NFD again, nonspacing marks
-// but overlays dropped, so "≠" stays no "="; Unicode 14.0, as Qt 6.4: "Ação" and "acao", "Straße"
-// and "strasse", "İ" and "i", but "ı" only itself). A match starts at a symbol whose fold is not empty and ends where the
-// needle's fold ends with the fold of a symbol: "ss" finds "ß" and "ß" finds "ss", but "s" never
-// finds half of "ß", nor "f" half of "ﬁ". Marks that fold to nothing right after a match (e +
-// U+0301) belong to it, unless it ends in a break. A needle that folds to nothing finds nothing.
-// Exact matching compares the code points themselves, and takes no marks in.
+// Both are read as a stream of code points: each symbol becomes its fold (loose) or its NFD
+// (exact), and each run of combining marks is put in canonical order, so that composed and
+// decomposed text give the same matches in both modes. Loose folds are NFD, full case folding,
+// NFD again, nonspacing marks but overlays dropped ("≠" stays no "="), default-ignorables dropped
+// (soft hyphen, zero-width space and joiners, variation selectors); Unicode 14.0, as Qt 6.4:
+// "Ação" and "acao", "Straße" and "strasse", "İ" and "i", but "ı" only itself. Exact matching
+// keeps case, accents and every other code point: "café" finds "cafe" + U+0301, "cafe" does not.
+//
+// A match is the needle's stream found in the text's, starting at the first code point of a
+// symbol and ending with the last of one: "ss" finds "ß" and "ß" finds "ss", but "s" never finds
+// half of "ß", nor "f" half of "ﬁ". It never ends before a mark that the stream keeps ("=" is
+// not found in "=" + U+0338, nor "cafe" exactly in "cafe" + U+0301), unless it ends in a break.
+// Loose, the marks that fold to nothing right after a match (e + U+0301) belong to it. A needle
+// that becomes nothing, or starts with a mark, finds nothing. With whole words a match also
+// starts and ends at word boundaries: between a word character (letter, number, mark, "_") and
+// anything else, an apostrophe or hyphen between letters being inside the word ("d'água",
+// "guarda-chuva"), default-ignorables passed over.
+//
+// The matcher is a prefilter over the UTF-16 units for those that can begin a match, and from
+// each one it lets through a Knuth-Morris-Pratt automaton over the stream, which runs until no
+// partial match is left: every code point of the text is compared a bounded number of times,
+// whatever the needle. A call reads the units of its bounds and, past them, only what a match
+// starting inside them could take.
 //
 // Matches are non-overlapping, leftmost first, as a scan from a given position finds them.
 #pragma once
@@ -30,7 +46,12 @@ class TextModel;
 
 enum class Matching : std::uint8_t {
     Loose,  // case and accents ignored
-    Exact,  // code points as they are (line breaks still as one)
+    Exact,  // code points as they are, canonical equivalents as one (line breaks still as one)
+};
+
+enum class Words : std::uint8_t {
+    Any,    // a match anywhere
+    Whole,  // a match only from a word boundary to a word boundary
 };
 
 // [start, end) in UTF-16 offsets of the model. Never empty.
@@ -42,9 +63,10 @@ struct Match {
 
 class TextSearch {
 public:
-    TextSearch(std::u16string_view needle, Matching matching);
+    TextSearch(std::u16string_view needle, Matching matching, Words words = Words::Any);
 
-    // A needle that folds to nothing (empty, or only marks) finds nothing.
+    // A needle that folds to nothing (empty, only marks or ignorables), or starts with a mark,
+    // finds nothing.
     bool findsNothing() const { return pattern_ == nullptr; }
 
     // The match starting in [from, to) that starts first (it may end past `to`). No wrapping;
@@ -61,7 +83,7 @@ public:
                      const std::function<void(const Match&)>& found) const;
 
 private:
-    // The folded needle and the filter over the text's units built from it; shared by copies.
+    // The needle's stream, its automaton and the filter over the text's units; shared by copies.
     struct Pattern;
     std::shared_ptr<const Pattern> pattern_;  // null when it finds nothing
 };

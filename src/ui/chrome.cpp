@@ -134,6 +134,7 @@ void TForm1::createShortcuts() {
     // Finding: the bar opens on the area the commands act on; F3 goes on from its selection.
     const std::pair<QKeySequence, void (FindBar::*)()> finding[] = {
         {QKeySequence(Qt::CTRL | Qt::Key_F), &FindBar::open},
+        {QKeySequence(Qt::CTRL | Qt::Key_R), &FindBar::openReplace},
         {QKeySequence(Qt::Key_F3), &FindBar::findNext},
         {QKeySequence(Qt::SHIFT | Qt::Key_F3), &FindBar::findPrevious},
     };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,12 +20,15 @@
 #include <string>
 
 #include "textarea/TextArea.h"
+#include "textarea/text_rules.h"
 #include "ui/window_layout.h"
 
 namespace quillmark {
 namespace {
 
 // A slice of the count: a few milliseconds of scanning, so that the window answers between them.
+// The matcher reads each unit of a slice a bounded number of times, and past it only what a match
+// starting inside could take (the box holds at most 32767 characters).
 constexpr std::size_t kSlice = std::size_t{1} << 20;
 // A match's number is counted from the nearest checkpoint: one every so many matches.
 constexpr std::size_t kEvery = 4096;
@@ -119,16 +123,51 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
     exact_ = new QCheckBox(QStringLiteral("Diferenciar maiúsculas e acentos"), this);
     exact_->setObjectName(QStringLiteral("localizar_exato"));
     exact_->setFocusPolicy(Qt::NoFocus);
+    whole_ = new QCheckBox(QStringLiteral("Palavra inteira"), this);
+    whole_->setObjectName(QStringLiteral("localizar_palavra"));
+    whole_->setFocusPolicy(Qt::NoFocus);
     close_ = textButton(this, "fechar_localizar", QString(), QStringLiteral("Fechar a busca (Esc)"));
     close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     close_->setAutoRaise(true);
+    toggle_ = textButton(this, "mostrar_substituir", QString(), QStringLiteral("Substituir (Ctrl+R)"));
+    toggle_->setArrowType(Qt::RightArrow);
+    toggle_->setAutoRaise(true);
+    toggle_->setCheckable(true);
 
-    auto* row = new QHBoxLayout(this);
-    for (QWidget* widget : std::initializer_list<QWidget*>{caption_, box_, previous_, next_, count_, note_})
+    replaceRow_ = new QWidget(this);
+    replaceRow_->setObjectName(QStringLiteral("linha_substituir"));
+    replaceCaption_ = new QLabel(QStringLiteral("Substituir por:"), replaceRow_);
+    replaceCaption_->setObjectName(QStringLiteral("rotulo_substituir"));
+    replaceBox_ = new QLineEdit(replaceRow_);
+    replaceBox_->setObjectName(QStringLiteral("texto_substituir"));
+    replaceBox_->setAccessibleName(QStringLiteral("Texto que substitui"));
+    replaceBox_->installEventFilter(this);
+    replaceCaption_->setBuddy(replaceBox_);
+    replaceOne_ = textButton(replaceRow_, "substituir", QStringLiteral("Substituir"),
+                             QStringLiteral("Substitui o resultado selecionado e vai ao próximo (Enter)"));
+    replaceAll_ = textButton(replaceRow_, "substituir_tudo", QStringLiteral("Substituir tudo"),
+                             QStringLiteral("Substitui todos os resultados desta área, um só Desfazer (Ctrl+Alt+Enter)"));
+    replaceNote_ = new QLabel(replaceRow_);
+    replaceNote_->setObjectName(QStringLiteral("aviso_substituir"));
+    setTabOrder(box_, replaceBox_);
+
+    auto* column = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row);
+    row->addWidget(toggle_);
+    for (QWidget* widget : std::initializer_list<QWidget*>{caption_, box_, previous_, next_, count_})
         row->addWidget(widget);
-    row->addStretch(1);
+    row->addWidget(note_, 1);  // what is left of the row
+    row->addWidget(whole_);
     row->addWidget(exact_);
     row->addWidget(close_);
+    auto* second = new QHBoxLayout(replaceRow_);
+    second->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* widget : std::initializer_list<QWidget*>{replaceCaption_, replaceBox_, replaceOne_, replaceAll_})
+        second->addWidget(widget);
+    second->addWidget(replaceNote_, 1);
+    column->addWidget(replaceRow_);
+    replaceRow_->hide();
 
     list_ = new QListWidget(parent);
     list_->setObjectName(QStringLiteral("resultados_localizar"));
@@ -153,6 +192,14 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
     connect(&noteTimer_, &QTimer::timeout, this, [this] { setNote({}); });
     connect(box_, &QLineEdit::textChanged, this, &FindBar::searchAsTyped);
     connect(exact_, &QCheckBox::toggled, this, &FindBar::searchAsTyped);
+    connect(whole_, &QCheckBox::toggled, this, &FindBar::searchAsTyped);
+    connect(toggle_, &QToolButton::clicked, this, [this](bool on) {
+        if (on && everywhere_) return openReplace();  // replacing is for one area
+        showReplaceRow(on);
+        (on ? replaceBox_ : box_)->setFocus(Qt::OtherFocusReason);
+    });
+    connect(replaceOne_, &QToolButton::clicked, this, &FindBar::replaceOne);
+    connect(replaceAll_, &QToolButton::clicked, this, &FindBar::replaceAll);
     connect(previous_, &QToolButton::clicked, this, &FindBar::findPrevious);
     connect(next_, &QToolButton::clicked, this, &FindBar::findNext);
     connect(close_, &QToolButton::clicked, this, &FindBar::close);
@@ -168,12 +215,16 @@ FindBar::FindBar(std::function<TextArea*()> target, std::function<QRect()> place
 void FindBar::relayout() {
     // Widths and spaces of the design, at the window's factor.
     const auto at = [this](int design) { return layout::scaled(this, design); };
-    box_->setFixedWidth(at(260));
-    count_->setMinimumWidth(at(120));
-    note_->setMinimumWidth(at(130));
-    layout()->setContentsMargins(at(6), at(2), at(4), at(2));
-    layout()->setSpacing(at(6));
-    setGeometry(place_());
+    box_->setFixedWidth(at(240));
+    replaceBox_->setFixedWidth(at(240));
+    // The two boxes one above the other.
+    replaceCaption_->setFixedWidth(std::max(caption_->sizeHint().width(), replaceCaption_->sizeHint().width()));
+    caption_->setFixedWidth(replaceCaption_->width());
+    count_->setMinimumWidth(at(90));
+    layout()->setContentsMargins(at(2), at(2), at(4), at(2));
+    layout()->setSpacing(at(4));
+    for (QBoxLayout* row : findChildren<QBoxLayout*>()) row->setSpacing(at(5));
+    setGeometry(placed());
     layout()->activate();  // laid out while hidden, as every other control is
     if (list_->isVisible()) placeList();
 }
@@ -183,6 +234,29 @@ void FindBar::placeList() {
     const int height = layout::scaled(this, kListHeight);
     list_->setGeometry(bar.left(), bar.top() - height, bar.width(), height);
 }
+
+QRect FindBar::placed() const {
+    QRect place = place_();
+    if (replaceRow_->isVisibleTo(this)) place.setTop(place.top() - place.height());
+    return place;
+}
+
+void FindBar::showReplaceRow(bool shown) {
+    toggle_->setChecked(shown);
+    toggle_->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    if (replaceRow_->isVisibleTo(this) == shown) return;
+    replaceRow_->setVisible(shown);
+    replaceNote_->clear();
+    setGeometry(placed());
+    layout()->activate();
+    if (list_->isVisible()) placeList();
+    cover();
+    if (shown) editable();
+}
+
+bool FindBar::replaces() const { return replaceRow_->isVisibleTo(this); }
+
+QString FindBar::replaceNoteText() const { return replaceNote_->text(); }
 
 FindBar::~FindBar() { release(); }
 
@@ -200,6 +274,7 @@ TextArea* FindBar::release() {
 TextArea* FindBar::dismiss() {
     leaveEverywhere();
     hide();
+    showReplaceRow(false);
     slicer_.stop();
     seeker_.stop();
     setNote({});
@@ -209,7 +284,7 @@ TextArea* FindBar::dismiss() {
 void FindBar::open() {
     TextArea* area = target_();
     if (!area) return;
-    setGeometry(place_());
+    setGeometry(placed());
     show();
     raise();
     if (area->hasSelection() && area->selectionEnd() - area->selectionStart() <= kLongestTaken) {
@@ -223,6 +298,74 @@ void FindBar::open() {
     box_->setFocus(Qt::ShortcutFocusReason);
     box_->selectAll();
     searchAsTyped();
+    if (replaces()) editable();
+}
+
+void FindBar::openReplace() {
+    // Replacing works on one area: the list of every area goes.
+    if (everywhere_) dismiss();
+    showReplaceRow(true);
+    open();
+}
+
+bool FindBar::editable() {
+    if (!area_) return false;
+    QString why;
+    if (area_->locked()) {
+        why = QStringLiteral("Esta área está bloqueada nesta sessão: nada nela pode ser substituído.");
+    } else if (area_->isReadOnly()) {
+        if (whyReadOnly_) why = whyReadOnly_(area_);
+        if (why.isEmpty()) why = QStringLiteral("Esta área é somente leitura: nada nela pode ser substituído.");
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{replaceBox_, replaceOne_, replaceAll_})
+        control->setEnabled(why.isEmpty());
+    if (!why.isEmpty())
+        replaceNote_->setText(why);
+    else if (saysWhy_)
+        replaceNote_->clear();
+    replaceNote_->setToolTip(area_->locked() ? area_->lockReason() : QString());
+    saysWhy_ = !why.isEmpty();
+    return why.isEmpty();
+}
+
+std::u16string FindBar::replacement() const {
+    // Line breaks as a paste makes them; everything else as typed.
+    return text::forSetText(utf16(replaceBox_->text()));
+}
+
+void FindBar::replaceOne() {
+    if (!area_ || !search_ || search_->findsNothing() || !editable()) return;
+    setNote({});
+    const std::size_t start = area_->selectionStart(), end = area_->selectionEnd();
+    const std::optional<text::Match> inHand =
+        area_->hasSelection() ? search_->next(area_->model(), start, start + 1) : std::nullopt;
+    if (!inHand || inHand->end != end) return findNext();
+    const std::u16string with = replacement();
+    if (!area_->replaceRange(start, end, with)) {
+        replaceNote_->setText(QStringLiteral("O texto passaria do tamanho que esta área aceita."));
+        return;
+    }
+    replaceNote_->clear();
+    seek(true, start + with.size(), false);
+}
+
+void FindBar::replaceAll() {
+    if (!area_ || !search_ || search_->findsNothing() || !editable()) return;
+    setNote({});
+    // One pass over the text, then one rebuilt text in one model operation: a single undo step.
+    std::vector<TextArea::Range> ranges;
+    const text::TextModel& model = area_->model();
+    search_->scan(model, 0, model.size(), [&](const text::Match& match) { ranges.emplace_back(match.start, match.end); });
+    if (ranges.empty()) {
+        replaceNote_->setText(QStringLiteral("Nenhuma substituição"));
+        return;
+    }
+    if (!area_->replaceRanges(ranges, replacement())) {
+        replaceNote_->setText(QStringLiteral("O texto passaria do tamanho que esta área aceita."));
+        return;
+    }
+    replaceNote_->setText(ranges.size() == 1 ? QStringLiteral("1 substituição")
+                                             : QStringLiteral("%1 substituições").arg(ranges.size()));
 }
 
 void FindBar::close() {
@@ -240,13 +383,16 @@ void FindBar::follow(TextArea* area) {
         // An edit of the text while the bar is open: the count starts again.
         changed_ = connect(area, &TextArea::textChanged, this, [this] {
             current_.reset();
+            nothingFound_ = false;
             seeker_.stop();
             recount();
         });
     }
     origin_ = area->selectionStart();
     current_.reset();
+    nothingFound_ = false;
     seeker_.stop();
+    if (replaces()) editable();
     cover();
     recount();
 }
@@ -265,15 +411,14 @@ void FindBar::searchAsTyped() {
     if (box_->text().isEmpty())
         search_.reset();
     else
-        search_.emplace(utf16(box_->text()), exact_->isChecked() ? text::Matching::Exact : text::Matching::Loose);
+        search_.emplace(utf16(box_->text()), exact_->isChecked() ? text::Matching::Exact : text::Matching::Loose,
+                        whole_->isChecked() ? text::Words::Whole : text::Words::Any);
     area_->viewport()->update();
     current_.reset();
+    nothingFound_ = false;
     if (everywhere_) return listEverywhere();
     recount();
-    if (!search_ || search_->findsNothing()) {
-        box_->setPalette(QPalette());
-        return;
-    }
+    if (!search_ || search_->findsNothing()) return;
     // From where the search began, so that each letter typed narrows the same search.
     seek(true, origin_, true);
 }
@@ -347,17 +492,31 @@ void FindBar::seekSlice() {
 
 void FindBar::select(const text::Match& match) {
     current_ = match;
-    box_->setPalette(QPalette());
+    nothingFound_ = false;
     area_->setSelection(match.start, match.end - match.start);
     showCount();
 }
 
 void FindBar::noMatch() {
     current_.reset();
-    QPalette palette = box_->palette();
-    palette.setColor(QPalette::Base, kNothingFound);
-    box_->setPalette(palette);
+    nothingFound_ = true;
     showCount();
+}
+
+void FindBar::paintBox() {
+    bool nothing = false;
+    if (search_ && !box_->text().isEmpty()) {
+        if (search_->findsNothing())
+            nothing = true;
+        else if (everywhere_)
+            nothing = !lister_.isActive() && found_.empty();
+        else
+            nothing = nothingFound_ || (area_ && counted() && total_ == 0);
+    }
+    if (nothing == (box_->palette().color(QPalette::Base) == kNothingFound)) return;
+    QPalette palette = box_->palette();
+    palette.setColor(QPalette::Base, nothing ? kNothingFound : QPalette().color(QPalette::Base));
+    box_->setPalette(nothing ? palette : QPalette());
 }
 
 void FindBar::setNote(const QString& note) {
@@ -404,8 +563,11 @@ std::size_t FindBar::indexOf(std::size_t start) const {
 }
 
 void FindBar::showCount() {
+    paintBox();
+    const bool typed = search_.has_value();
+    if (typed && search_->findsNothing()) return count_->setText(QStringLiteral("Nenhum resultado"));
     if (everywhere_) {
-        if (!search_ || search_->findsNothing()) return count_->clear();
+        if (!typed) return count_->clear();
         if (lister_.isActive()) return count_->setText(QStringLiteral("Procurando…"));
         if (found_.size() >= std::size_t(kMostResults))
             return count_->setText(QStringLiteral("Mais de %1 resultados").arg(kMostResults));
@@ -413,7 +575,7 @@ void FindBar::showCount() {
         return count_->setText(found_.size() == 1 ? QStringLiteral("1 resultado")
                                                   : QStringLiteral("%1 resultados").arg(found_.size()));
     }
-    if (!area_ || !search_ || search_->findsNothing()) return count_->clear();
+    if (!area_ || !typed) return count_->clear();
     if (seeker_.isActive()) return count_->setText(QStringLiteral("Procurando…"));
     if (!counted()) return count_->setText(QStringLiteral("Contando…"));
     if (total_ == 0) return count_->setText(QStringLiteral("Nenhum resultado"));
@@ -434,6 +596,7 @@ void FindBar::mark(std::size_t from, std::size_t to, std::vector<TextArea::Range
 void FindBar::openEverywhere(std::function<std::vector<Place>()> places, GoTo goTo) {
     places_ = places();
     goTo_ = std::move(goTo);
+    showReplaceRow(false);  // replacing is for one area
     everywhere_ = true;
     open();
     placeList();
@@ -531,6 +694,19 @@ QString FindBar::countText() const { return count_->text(); }
 QString FindBar::noteText() const { return note_->text(); }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == replaceBox_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Ctrl+Alt+Enter, as in other editors: every match.
+            const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier;
+            (key->modifiers() & all) == all ? replaceAll() : replaceOne();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+    }
     if (watched == box_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (everywhere_ && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {

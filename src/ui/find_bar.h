@@ -2,8 +2,9 @@
 // The find bar ("Localizar"): over the lower edge of the page, it finds text in the area the
 // window's commands act on, as the user types, marks every match in sight and counts them all.
 // Opened to find everywhere, it lists the matches of every area above itself, and takes the
-// user to the one chosen. It only ever moves the focus, the page and a selection: no text,
-// stored file or undo step changes, and nothing of it is stored.
+// user to the one chosen. Finding only ever moves the focus, the page and a selection. Its second
+// row ("Substituir por:") replaces matches in an editable area as the user's edits, one undo step
+// each; nothing of the bar is stored.
 #pragma once
 
 #include <QFrame>
@@ -51,6 +52,18 @@ public:
     // Ctrl+F: shows the bar on the area, the box holding the area's selection when it is a part
     // of one line, and puts the focus in the box.
     void open();
+    // Ctrl+R: the same with the replace row shown.
+    void openReplace();
+    // "Substituir": the match in hand (the selection, when it is one) replaced, then the next
+    // one selected; without one in hand, the next one is only selected.
+    void replaceOne();
+    // "Substituir tudo": every match in the area replaced, as one undo step.
+    void replaceAll();
+    bool replaces() const;  // the replace row is shown
+    // What the replace row says: how many were replaced, or why the area cannot change.
+    QString replaceNoteText() const;
+    // What a read-only area's row says of it (its own words, or empty for the plain one).
+    void setWhyReadOnly(std::function<QString(const TextArea*)> why) { whyReadOnly_ = std::move(why); }
     // The window was laid out at another factor: the bar and its list follow.
     void relayout();
     // Enter and F3, Shift+Enter and Shift+F3: the match after the selection, or before it;
@@ -82,6 +95,12 @@ protected:
 
 private:
     void placeList();  // above the bar, as wide as it
+    QRect placed() const;  // where the bar goes: its place, one row higher with the replace row
+    void showReplaceRow(bool shown);
+    // Whether the area may be changed; if not, the replace row says why.
+    bool editable();
+    std::u16string replacement() const;
+    void paintBox();  // light red exactly when the search is known to find nothing
     struct Checkpoint {
         std::size_t position;  // where the scan stood
         std::size_t matches;   // the matches before it
@@ -123,7 +142,18 @@ private:
     QLabel* count_ = nullptr;
     QLabel* note_ = nullptr;
     QCheckBox* exact_ = nullptr;
+    QCheckBox* whole_ = nullptr;
     QToolButton* close_ = nullptr;
+    QToolButton* toggle_ = nullptr;  // shows and hides the replace row
+    QWidget* replaceRow_ = nullptr;
+    QLabel* replaceCaption_ = nullptr;
+    QLineEdit* replaceBox_ = nullptr;
+    QToolButton* replaceOne_ = nullptr;
+    QToolButton* replaceAll_ = nullptr;
+    QLabel* replaceNote_ = nullptr;
+    std::function<QString(const TextArea*)> whyReadOnly_;
+    bool nothingFound_ = false;  // a search went all round without a match
+    bool saysWhy_ = false;       // the replace row says why the area cannot change
 
     QPointer<TextArea> area_;
     QMetaObject::Connection changed_;

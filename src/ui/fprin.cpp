@@ -168,6 +168,12 @@ void TForm1::createFindBar() {
         return QRect(left, bottom - barHeight, right - left, barHeight);
     };
     localizar = new FindBar([this] { return findTarget(); }, place, this);
+    localizar->setWhyReadOnly([this](const TextArea* area) {
+        if (area == historico) return QStringLiteral("O histórico está bloqueado: desbloqueie-o para substituir.");
+        if (area == anotacao_max && nota_maximizada && nota_maximizada->locked())
+            return QStringLiteral("Esta anotação está bloqueada nesta sessão: nada nela pode ser substituído.");
+        return QString();
+    });
 }
 
 void TForm1::createPages() {

@@ -9,6 +9,8 @@
 #      everything and ends by itself, with status 0 and no box, and leaves no journal.
 #   3. Killed after a divider, a Salvar and more typing in note 1: the next start gives the
 #      typing back into the note itself, and Sair writes it.
+#   4. Killed right after a "Substituir tudo" in note 2 (Ctrl+R, the words, Ctrl+Alt+Enter): the
+#      next start gives the replaced text back, and Sair writes it.
 # Every step checks the exact bytes of the files in the working folder.
 # Usage: recovery_test.sh <quillmark> <desktop_stub> <journal_replay> <message_box>.
 # Exits 77 (skipped) without Xvfb or xdotool.
@@ -148,4 +150,34 @@ toolbar_button sair
 wait_program_end
 grep -q depois "$folder/data/1.nfl" || fail "Sair did not write the recovered typing into note 1"
 [ -z "$(find "$folder/data" -name '*.recuperado-*')" ] || fail "the recovered text went to a copy"
+
+# --- 4. Killed after a "Substituir tudo" -------------------------------------------------------
+
+log "4. Substituir tudo in note 2, then SIGKILL"
+old_note2='uma nota, outra nota\r\nnota'
+replaced_note2='uma ideia, outra ideia\r\nideia'
+# shellcheck disable=SC2059
+printf "$old_note2" >"$folder/data/2.nfl"
+start_program
+expect_no_box "after a clean close"
+click_note 2
+press ctrl+r
+type_text "NOTA"
+press Tab
+type_text "ideia"
+press ctrl+alt+Return
+wait_until 20 "note 2's journal to hold the replaced text" replays_to data/2.nfl "$replaced_note2"
+kill -KILL "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+program_pid=""
+expect_bytes data/2.nfl "$old_note2"
+start_program
+expect_box_text replace-recovery-box "O Quillmark não foi fechado normalmente. O texto não salvo destas áreas foi \
+recuperado: Anotação 2. Ele será gravado quando você salvar na página Anotações ou sair."
+answer_box
+expect_no_box "after the recovery message"
+expect_bytes data/2.nfl "$old_note2"
+toolbar_button sair
+wait_program_end
+expect_bytes data/2.nfl "$replaced_note2"
 log "passed"

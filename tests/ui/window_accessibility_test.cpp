@@ -144,7 +144,7 @@ private slots:
             QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName() + " has no hint"));
             QCOMPARE(accessibleName(button), button->toolTip());
         }
-        QCOMPARE(pictureButtons, 27);  // 15 in the toolbar, 8 switcher buttons, 3 more, the find bar's close
+        QCOMPARE(pictureButtons, 28);  // 15 in the toolbar, 8 switcher buttons, 3 more, the find bar's close and replace arrow
     }
 
     void namesOfControlsWithoutHint_data() {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The find bar, driven by real keys and clicks: Ctrl+F on every kind of area, the search as the
 // user types, next and previous going round, Esc, the count, the locked history, and a match
-// never left under the bar. Finding moves a selection and nothing else.
+// never left under the bar. Finding moves a selection and nothing else. Then the replace row:
+// Ctrl+R and the bar's own button, replacing in every editable area as the user's edits (one
+// undo step each), refused where the area cannot change, and the bytes a save writes after it.
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -40,6 +43,14 @@ class WindowFindTest : public DrivenWindowTest {
     QString count() const {
         if (!QTest::qWaitFor([this] { return bar()->counted(); }, 5000)) return QStringLiteral("<still counting>");
         return bar()->countText();
+    }
+    QLineEdit* replaceBox() const { return w->find<QLineEdit>(QStringLiteral("texto_substituir")); }
+    QString replaceNote() const { return bar()->replaceNoteText(); }
+    // Types a replacement in the row's box as the user would: a click in it, then the keys.
+    void typeReplacement(const char* keys) const {
+        QTest::mouseClick(replaceBox(), Qt::LeftButton);
+        replaceBox()->selectAll();
+        QTest::keyClicks(replaceBox(), keys);
     }
     // Puts the focus in the area as a click does, the caret at its start.
     void enter(TextArea* area) const {
@@ -282,6 +293,192 @@ private slots:
         key(Qt::Key_F3);
         QCOMPARE(selectionOf(note(2)), Range(4, 8));
         QCOMPARE(count(), QStringLiteral("1 de 1"));
+    }
+
+    // The box is light red exactly when nothing is found, in the bar and in the list alike, and
+    // a needle of marks alone says so as any other; whole words count only whole words.
+    void theBoxColourAndTheCountAreAlwaysTrue() {
+        const QColor red(255, 205, 205);
+        note(1)->setText(u"acao acaos cafe\u0301");
+        enter(note(1));
+        key(Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(box(), "zz");
+        QCOMPARE(count(), QStringLiteral("Nenhum resultado"));
+        QCOMPARE(box()->palette().color(QPalette::Base), red);
+        box()->setText(QStringLiteral("\u0301"));
+        QCOMPARE(count(), QStringLiteral("Nenhum resultado"));
+        QCOMPARE(box()->palette().color(QPalette::Base), red);
+        box()->setText(QStringLiteral("acao"));
+        QCOMPARE(count(), QStringLiteral("1 de 2"));
+        QVERIFY(box()->palette().color(QPalette::Base) != red);
+        w->click("localizar_palavra");
+        QCOMPARE(count(), QStringLiteral("1 de 1"));
+        box()->setText(QStringLiteral("cafe"));
+        QCOMPARE(count(), QStringLiteral("1 de 1"));
+        QCOMPARE(selectionOf(note(1)), Range(11, 16));  // the accent with its letter
+        w->click("localizar_palavra");
+        box()->setText(QStringLiteral("zz"));
+        QCOMPARE(box()->palette().color(QPalette::Base), red);
+        key(Qt::Key_Escape);
+
+        note(2)->setText(u"uma acao");
+        key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        box()->setText(QStringLiteral("acao"));
+        QTRY_COMPARE(bar()->countText(), QStringLiteral("3 resultados"));
+        QVERIFY(box()->palette().color(QPalette::Base) != red);
+        box()->setText(QStringLiteral("zz"));
+        QTRY_COMPARE(bar()->countText(), QStringLiteral("Nenhum resultado"));
+        QCOMPARE(box()->palette().color(QPalette::Base), red);
+    }
+
+    // Ctrl+R and the bar's own button open the replace row, in every area the user may change;
+    // "Substituir" replaces the match in hand and selects the next, "Substituir tudo" the rest,
+    // each one undo step.
+    void replacingInEveryEditableArea_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("the pad") << 0 << "Memo1" << false;
+        QTest::newRow("a note") << 1 << "anotacao3" << false;
+        QTest::newRow("a note, by the bar's button") << 1 << "anotacao3" << true;
+        QTest::newRow("the editor") << 1 << "anotacao_max" << false;
+        QTest::newRow("the unlocked history") << 2 << "historico" << false;
+    }
+    void replacingInEveryEditableArea() {
+        QFETCH(int, page);
+        QFETCH(QString, area);
+        QFETCH(bool, byButton);
+        w->clickTab(page);
+        TextArea* changed = w->area(area);
+        if (area == "anotacao_max") {
+            note(2)->setText(kText);
+            w->doubleClickArea(note(2));
+        } else {
+            changed->setText(kText);
+        }
+        if (area == "historico") w->click("destravado");
+        enter(changed);
+        if (byButton) {
+            key(Qt::Key_F, Qt::ControlModifier);
+            QVERIFY(!bar()->replaces());
+            w->click("mostrar_substituir");
+        } else {
+            key(Qt::Key_R, Qt::ControlModifier);
+        }
+        QVERIFY(bar()->replaces());
+        QVERIFY(replaceBox()->isVisible());
+        QTest::keyClicks(box(), "acao");
+        QCOMPARE(selectionOf(changed), kFirst);
+        typeReplacement("feito");
+
+        w->click("substituir");
+        const QString once = "Reunião sobre feito\r\nAÇÃO já\r\nnada\r\nacao";
+        QCOMPARE(text(changed), once);
+        QCOMPARE(selectionOf(changed), Range(kSecond.first + 1, kSecond.second + 1));
+        QCOMPARE(count(), QStringLiteral("1 de 2"));
+
+        w->click("substituir_tudo");
+        const QString all = "Reunião sobre feito\r\nfeito já\r\nnada\r\nfeito";
+        QCOMPARE(text(changed), all);
+        QCOMPARE(replaceNote(), QStringLiteral("2 substituições"));
+        QCOMPARE(count(), QStringLiteral("Nenhum resultado"));
+
+        // One undo takes the whole "Substituir tudo" back, the next the single one.
+        changed->setFocus();
+        key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(changed), once);
+        key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(changed), QString::fromStdU16String(kText));
+        if (area == "anotacao_max") {
+            key(Qt::Key_Y, Qt::ControlModifier);
+            w->doubleClickArea(changed);  // the editor closes: its text goes back to its note
+            QCOMPARE(text(note(2)), once);
+        }
+    }
+
+    // Where the area cannot change, the row says why, and nothing replaces anything.
+    void replacingIsRefusedWhereTheAreaCannotChange_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("the locked history") << 2 << "historico"
+                                            << "O histórico está bloqueado: desbloqueie-o para substituir.";
+        QTest::newRow("a note locked for the run")
+            << 1 << "anotacao5" << "Esta área está bloqueada nesta sessão: nada nela pode ser substituído.";
+    }
+    void replacingIsRefusedWhereTheAreaCannotChange() {
+        QFETCH(int, page);
+        QFETCH(QString, area);
+        QFETCH(QString, why);
+        w->clickTab(page);
+        TextArea* refused = w->area(area);
+        refused->restoreText(kText);
+        if (area != "historico") refused->lockForRun(QStringLiteral("Não foi possível ler o arquivo."));
+        QVERIFY(refused->isReadOnly());
+        enter(refused);
+        key(Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClicks(box(), "acao");
+        QCOMPARE(selectionOf(refused), kFirst);  // finding still works
+        QCOMPARE(replaceNote(), why);
+        QVERIFY(!replaceBox()->isEnabled());
+        bar()->replaceOne();
+        bar()->replaceAll();
+        QCOMPARE(text(refused), QString::fromStdU16String(kText));
+        QVERIFY(!refused->isUndoAvailable());
+        QCOMPARE(count(), QStringLiteral("1 de 3"));
+        if (area == "historico") {  // unlocked, the same bar replaces
+            w->click("destravado");
+            enter(refused);
+            key(Qt::Key_R, Qt::ControlModifier);
+            QVERIFY(replaceBox()->isEnabled());
+            QCOMPARE(replaceNote(), QString());
+            typeReplacement("x");
+            w->click("substituir_tudo");
+            QCOMPARE(text(refused), QStringLiteral("Reunião sobre x\r\nx já\r\nnada\r\nx"));
+        }
+    }
+
+    // The replacement's line breaks become CR LF as a paste's do, a lone CR too; the rest goes in
+    // as typed, a character beyond the code page included: the saved bytes show it.
+    void theBytesSavedAfterAReplace() {
+        note(1)->setText(u"um X dois X");
+        enter(note(1));
+        key(Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClicks(box(), "x");
+        QTest::mouseClick(replaceBox(), Qt::LeftButton);
+        QApplication::clipboard()->setText(QString::fromUtf16(u"1\r\n2\r3\U0001F600"));
+        QTest::keyClick(replaceBox(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(replaceBox()->text(), QString::fromUtf16(u"1\r\n2\r3\U0001F600"));
+        w->click("substituir");
+        QCOMPARE(replaceNote(), QString());
+        w->click("substituir_tudo");
+        QCOMPARE(replaceNote(), QStringLiteral("1 substituição"));
+        QCOMPARE(text(note(1)), QString::fromUtf16(u"um 1\r\n2\r\n3\U0001F600 dois 1\r\n2\r\n3\U0001F600"));
+        w->click("salvar");
+        QCOMPARE(ScratchFolder::bytesOf("data/1.nfl"),
+                 QByteArray("\xEF\xBB\xBFum 1\r\n2\r\n3\xF0\x9F\x98\x80 dois 1\r\n2\r\n3\xF0\x9F\x98\x80"));
+    }
+
+    // The typing limit of an area holds for a replacement as for a paste: past it, nothing changes.
+    void aReplacementPastTheTypingLimitIsRefused() {
+        note(1)->setText(u"a-b-c");
+        note(1)->setTypingLimit(12);
+        enter(note(1));
+        key(Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClicks(box(), "-");
+        typeReplacement("123456");
+        w->click("substituir_tudo");
+        QCOMPARE(text(note(1)), QStringLiteral("a-b-c"));
+        QCOMPARE(replaceNote(), QStringLiteral("O texto passaria do tamanho que esta área aceita."));
+        w->click("substituir");  // one fits
+        QCOMPARE(text(note(1)), QStringLiteral("a123456b-c"));
+        QCOMPARE(replaceNote(), QString());
+        w->click("substituir");  // a second would not
+        QCOMPARE(text(note(1)), QStringLiteral("a123456b-c"));
+        QCOMPARE(replaceNote(), QStringLiteral("O texto passaria do tamanho que esta área aceita."));
+        typeReplacement("12");
+        w->click("substituir_tudo");
+        QCOMPARE(text(note(1)), QStringLiteral("a123456b12c"));
     }
 
     // The bar lies over text alone, clear of every scroll bar and of the narrow notes, and what

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QLabel>
+#include <QLineEdit>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -430,6 +431,30 @@ private slots:
 
         QVERIFY(start());  // a run after a clean close says nothing
         QCOMPARE(w->dialogs->messages, QStringList());
+    }
+
+    // "Substituir tudo" goes to the journal as any edit: a run killed right after it gives the
+    // replaced text back, and the stored file keeps its bytes until it is written.
+    void aReplaceAllIsGivenBackAfterAKill() {
+        ScratchFolder::put("data/3.nfl", "uma nota, outra nota\r\nnota");
+        QVERIFY(start());
+        w->clickArea(note(3));
+        QTest::keyClick(note(3), Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClicks(w->find<QLineEdit>("texto_localizar"), "NOTA");
+        QTest::mouseClick(w->find<QLineEdit>("texto_substituir"), Qt::LeftButton);
+        QTest::keyClicks(w->find<QLineEdit>("texto_substituir"), "ideia");
+        w->click("substituir_tudo");
+        const QString replaced = "uma ideia, outra ideia\r\nideia";
+        QCOMPARE(text(note(3)), replaced);
+        QTRY_COMPARE_WITH_TIMEOUT(journalText("data/3.nfl"), replaced, kDeadline);
+        crash();
+
+        QVERIFY(start());
+        QCOMPARE(w->dialogs->messages, QStringList{recoveredMessage({"Anotação 3"})});
+        QCOMPARE(text(note(3)), replaced);
+        QCOMPARE(ScratchFolder::bytesOf("data/3.nfl"), QByteArray("uma nota, outra nota\r\nnota"));
+        QVERIFY(w->form->close());
+        QCOMPARE(ScratchFolder::bytesOf("data/3.nfl"), QByteArray("uma ideia, outra ideia\r\nideia"));
     }
 
     // Salvar on the notes page writes the notes, not the pad.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text search on texts and needles read from the input, over an alphabet of the characters
 // its folding treats specially (cases, ß and ẞ, the dotted and dotless i, a combining mark, an
-// overlay, a ligature, a surrogate pair and its halves alone, CR and LF), with the text model's
+// overlay, a ligature, a surrogate pair and its halves alone, CR and LF, marks of three classes
+// in either order, a soft hyphen, a zero-width joiner, an apostrophe and a hyphen), loose or exact,
+// with whole words or not, with the text model's
 // gap anywhere. A whole scan gives ordered, disjoint, non-empty matches inside the text; a scan cut
 // in two gives the same; next, previous and their bounds agree with it at every position.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -22,7 +24,8 @@ namespace {
 
 const char16_t kAlphabet[] = {u'a', u'A', u's', u'S', u'i', u'I', u'e', u'o', u' ',
                               u'\u00DF', u'\u1E9E', u'\u0130', u'\u0131', u'\u00E7', u'\u00C7', u'\u0301',
-                              u'\u0338', u'=', u'\uFB01', u'f', u'\r', u'\n', u'\xD801', u'\xDC00'};
+                              u'\u0338', u'=', u'\uFB01', u'f', u'\r', u'\n', u'\xD801', u'\xDC00',
+                              u'\u0323', u'\u0327', u'\u00AD', u'\u200D', u'\'', u'-', u'\u1EC7'};
 
 std::u16string pick(FuzzedDataProvider& data, std::size_t most) {
     std::u16string picked;
@@ -45,6 +48,7 @@ std::vector<text::Match> scanned(const text::TextSearch& search, const text::Tex
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
     const auto matching = data.ConsumeBool() ? text::Matching::Exact : text::Matching::Loose;
+    const auto words = data.ConsumeBool() ? text::Words::Whole : text::Words::Any;
     const std::u16string needle = pick(data, 6);
     const std::u16string content = pick(data, 200);
     text::TextModel model;
@@ -53,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (gap < content.size()) model.replace(gap, 0, content.substr(gap, 1), text::EditKind::Other);
     FUZZ_CHECK(model.substr(0, model.size()) == content);
 
-    const text::TextSearch search(needle, matching);
+    const text::TextSearch search(needle, matching, words);
     const std::size_t n = content.size();
     const std::vector<text::Match> all = scanned(search, model, 0, n);
     for (std::size_t k = 0; k < all.size(); ++k) {
