@@ -122,7 +122,10 @@ public:
     std::size_t longestLine() const;
 
     // --- Program changes: outside the user's undo, which they clear ------------------------
-    // Takes the text's buffer as it is, without a copy.
+    // The spare room, in characters, that setText wants a text to come with: it then takes the
+    // buffer as it is, the room as the gap where typing goes. A larger text with less is copied
+    // once into a buffer with that room, so that no keystroke after it has to grow the buffer.
+    static constexpr std::size_t kSetTextRoom = std::size_t(1) << 16;
     void setText(std::u16string text);
     // Inserts at the end.
     void append(std::u16string_view text);
