@@ -7,7 +7,8 @@
 namespace quillmark::storage {
 namespace fs = std::filesystem;
 
-ReadAhead::ReadAhead(const fs::path& path, std::size_t maxBytes, Prepare prepare, std::chrono::nanoseconds timeStep) {
+ReadAhead::ReadAhead(const fs::path& path, std::size_t maxCharacters, Prepare prepare, std::chrono::nanoseconds timeStep,
+                     Identify identify) {
     std::error_code ec;
     path_ = fs::absolute(path, ec);
     if (ec) return;  // nothing read ahead; take() says so
@@ -19,11 +20,12 @@ ReadAhead::ReadAhead(const fs::path& path, std::size_t maxBytes, Prepare prepare
         identity_.reset();
         return;
     }
-    text_ = std::async(std::launch::async, [file = path_, maxBytes, prepare]() -> std::optional<DecodedText> {
+    text_ = std::async(std::launch::async, [file = path_, maxCharacters, prepare, identify]() -> std::optional<Read> {
         try {
-            DecodedText text = readTextFileChecked(file, maxBytes);
-            if (prepare != nullptr) prepare(text);
-            return text;
+            Read read{readTextFileWithin(file, maxCharacters), std::nullopt};
+            if (prepare != nullptr) prepare(read.decoded);
+            if (identify == Identify::Yes) read.identity = journal::identify(read.decoded.text);
+            return read;
         } catch (...) {
             return std::nullopt;  // read again when taken, to report why
         }
@@ -40,9 +42,9 @@ bool ReadAhead::reads(const fs::path& path) const {
     return !ec && !path_.empty() && absolute == path_;
 }
 
-std::optional<DecodedText> ReadAhead::take() {
+std::optional<ReadAhead::Read> ReadAhead::take() {
     if (!text_.valid()) return std::nullopt;
-    std::optional<DecodedText> text = text_.get();
+    std::optional<Read> text = text_.get();
     if (!text || platform::fileIdentity(path_) != identity_) return std::nullopt;
     return text;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/file_identity.h"
 #include "storage/codec.h"
+#include "storage/journal.h"
 
 namespace quillmark::storage {
 
@@ -19,9 +20,17 @@ class ReadAhead {
 public:
     // What the reader does to the text it read, on its thread, before handing it over.
     using Prepare = void (*)(DecodedText& text);
-    // `timeStep`: how coarse the file system's times may be (see platform::kFileTimeStep).
-    ReadAhead(const std::filesystem::path& path, std::size_t maxBytes, Prepare prepare = nullptr,
-              std::chrono::nanoseconds timeStep = platform::kFileTimeStep);
+    enum class Identify : bool { No, Yes };
+    // The text as prepared, and, when asked for, its identity for the recovery journal, made on
+    // the reading thread too, so that the start does not wait for it after the read.
+    struct Read {
+        DecodedText decoded;
+        std::optional<journal::Identity> identity;
+    };
+    // `maxCharacters`: the most the text may hold (see readTextFileWithin). `timeStep`: how
+    // coarse the file system's times may be (see platform::kFileTimeStep).
+    ReadAhead(const std::filesystem::path& path, std::size_t maxCharacters, Prepare prepare = nullptr,
+              std::chrono::nanoseconds timeStep = platform::kFileTimeStep, Identify identify = Identify::No);
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead();
@@ -31,7 +40,7 @@ public:
     // changed a whole time step before the read began, so that no change since can hide in the
     // same step. Otherwise nothing, and the caller reads the file itself, which also reports why
     // it cannot be read.
-    std::optional<DecodedText> take();
+    std::optional<Read> take();
 
     // Whether `path` names the file this reads.
     bool reads(const std::filesystem::path& path) const;
@@ -40,7 +49,7 @@ private:
     friend struct ReadAheadProbe;
 
     std::filesystem::path path_;
-    std::future<std::optional<DecodedText>> text_;
+    std::future<std::optional<Read>> text_;
     // The file as it was when the read began, if it had last changed a time step before.
     std::optional<platform::FileIdentity> identity_;
 };

@@ -112,8 +112,9 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
       regional_(collaborators_.regionalSettings()) {
     // The pad and the history may hold many megabytes; they are read while the window is built.
     for (std::string_view path : {storage::kPadBackupFile, storage::kHistoryFile})
-        readAhead_.push_back(std::make_unique<storage::ReadAhead>(std::filesystem::path(path), TextArea::kMaxFileBytes,
-                                                                  TextArea::prepareLoaded));
+        readAhead_.push_back(std::make_unique<storage::ReadAhead>(
+            std::filesystem::path(path), TextArea::kCapacity, TextArea::prepareLoaded, platform::kFileTimeStep,
+            collaborators_.ownsFolder ? storage::ReadAhead::Identify::Yes : storage::ReadAhead::Identify::No));
     setObjectName(QStringLiteral("Form1"));
     layout::setFont(this, msSansSerif(11));
     // The frame can be dragged to any size down to the smallest factor's; the design is laid

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -131,7 +132,7 @@ private:
     std::vector<AreaFile> areaFiles(std::span<const StoredArea> stored) const;
     void reportFolderInTheWay();
     void loadStoredFiles();
-    storage::DecodedText readStoredFile(std::string_view path);
+    storage::ReadAhead::Read readStoredFile(std::string_view path);
     // Copies a damaged file's bytes beside it and says so in a line of copied; when it cannot,
     // says so in the report and returns false.
     bool keepDamagedCopy(std::string_view path, const storage::DecodedText& decoded, QStringList& copied,
@@ -285,6 +286,9 @@ private:
     QString lastChosenPath_;  // the save-path dialog opens on it
     // The files that may be large, read while the window is built; taken by the start-up routine.
     std::vector<std::unique_ptr<storage::ReadAhead>> readAhead_;
+    // The journal's identities of the texts the start loaded, made while they were read: taken
+    // by startJournals, which makes those of the others.
+    std::map<const TextArea*, storage::journal::Identity> loadedIdentities_;
     std::unique_ptr<storage::journal::JournalSet> journals_;  // none where the folder is not ours
     std::vector<std::pair<TextArea*, int>> journaled_;        // each journaled area and its journal
     bool closing_ = false;       // the close routine of an ordinary close is writing

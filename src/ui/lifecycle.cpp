@@ -104,6 +104,7 @@ void TForm1::FormActivate() {
     if (collaborators_.ownsFolder) storage::removeStaleTemporaryFiles();
     loadStoredFiles();
     startJournals();
+    loadedIdentities_.clear();
     restaurar->setChecked(restaurar_aux->text() == u"s");
     botoes_anotacoes->hide();
     showSessionEndNotice();
@@ -130,12 +131,13 @@ void TForm1::loadStoredFiles() {
         if (folderInTheWay(file.path) || !storedFileExists(file.path)) continue;  // said once, above
         TextArea* target = area(file.area);
         try {
-            storage::DecodedText decoded = readStoredFile(file.path);
+            auto [decoded, identity] = readStoredFile(file.path);
             // A damaged file is loaded only once its bytes are safe: what the area shows would be
             // written back with U+FFFD in place of what was not text.
             if (decoded.exact || keepDamagedCopy(file.path, decoded, copied, unreadable)) {
                 decoded.original = {};
                 target->setLoaded(std::move(decoded));  // more than the area holds throws
+                if (identity) loadedIdentities_[target] = *identity;
                 continue;
             }
         } catch (const std::exception& error) {
@@ -151,11 +153,11 @@ void TForm1::loadStoredFiles() {
     reportErrors(unreadable);
 }
 
-storage::DecodedText TForm1::readStoredFile(std::string_view path) {
+storage::ReadAhead::Read TForm1::readStoredFile(std::string_view path) {
     for (const auto& ahead : readAhead_)
         if (ahead->reads(std::filesystem::path(path)))
-            if (std::optional<storage::DecodedText> text = ahead->take()) return std::move(*text);
-    return storage::readTextFileChecked(std::filesystem::path(path), TextArea::kMaxFileBytes);
+            if (std::optional<storage::ReadAhead::Read> read = ahead->take()) return std::move(*read);
+    return {storage::readTextFileWithin(std::filesystem::path(path), TextArea::kCapacity), std::nullopt};
 }
 
 bool TForm1::keepDamagedCopy(std::string_view path, const storage::DecodedText& decoded, QStringList& copied,
