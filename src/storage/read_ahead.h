@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/file_identity.h"
@@ -29,8 +32,10 @@ public:
     };
     // `maxCharacters`: the most the text may hold (see readTextFileWithin). `timeStep`: how
     // coarse the file system's times may be (see platform::kFileTimeStep).
+    // `beforeRead`, when given, runs on the reading thread before it reads.
     ReadAhead(const std::filesystem::path& path, std::size_t maxCharacters, Prepare prepare = nullptr,
-              std::chrono::nanoseconds timeStep = platform::kFileTimeStep, Identify identify = Identify::No);
+              std::chrono::nanoseconds timeStep = platform::kFileTimeStep, Identify identify = Identify::No,
+              std::function<void()> beforeRead = {});
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead();
@@ -41,6 +46,11 @@ public:
     // same step. Otherwise nothing, and the caller reads the file itself, which also reports why
     // it cannot be read.
     std::optional<Read> take();
+    // Whether take() would give its answer without waiting for the read.
+    bool done() const;
+    // Calls `then` once the read is done: at once, here, when it is; otherwise on the reading
+    // thread as it ends. Once per read ahead.
+    void whenDone(std::function<void()> then);
 
     // Whether `path` names the file this reads.
     bool reads(const std::filesystem::path& path) const;
@@ -50,6 +60,12 @@ private:
 
     std::filesystem::path path_;
     std::future<std::optional<Read>> text_;
+    struct Ending {
+        std::mutex mutex;
+        bool done = false;
+        std::function<void()> then;
+    };
+    std::shared_ptr<Ending> ending_ = std::make_shared<Ending>();
     // The file as it was when the read began, if it had last changed a time step before.
     std::optional<platform::FileIdentity> identity_;
 };

@@ -138,11 +138,11 @@ void TForm1::createShortcuts() {
         void (FindBar::*const command)() = entry.second;
         auto* shortcut = new QShortcut(entry.first, this);
         connect(shortcut, &QShortcut::activated, localizar, [this, command] {
-            guarded([this, command] { (localizar->*command)(); });
+            commandOnceStarted([this, command] { (localizar->*command)(); });
         });
     }
     auto* everywhere = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
-    connect(everywhere, &QShortcut::activated, this, [this] { guarded([this] { findEverywhere(); }); });
+    connect(everywhere, &QShortcut::activated, this, [this] { commandOnceStarted([this] { findEverywhere(); }); });
 }
 
 void TForm1::minimizarClick() {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <map>
@@ -55,6 +56,11 @@ struct Collaborators {
     storage::journal::JournalSet::Timing journalTiming{};
     // The part of a screen a window may cover: without its taskbar, docks and panels.
     std::function<QRect(const QScreen*)> workArea = &Collaborators::systemWorkArea;
+    // How coarse the file system's times may be: a file changed more recently than that is not
+    // read ahead (see storage::ReadAhead).
+    std::chrono::nanoseconds fileTimeStep = platform::kFileTimeStep;
+    // Runs on each thread that reads a file ahead, before it reads: tests hold the reads there.
+    std::function<void()> beforeReadAhead = {};
 
     static QRect systemWorkArea(const QScreen* screen);
 
@@ -128,6 +134,12 @@ private:
         QString text() const;
     };
     void FormActivate();
+    // The rest of the start-up routine, once the files read ahead are read: until then the
+    // window answers its tabs, keeps its toolbar's commands for afterwards (commandOnceStarted),
+    // and its text areas, still empty, take no input.
+    void startWhenReadAhead();
+    void finishStart();
+    void commandOnceStarted(const std::function<void()>& handler);
     ErrorReport FormClose();
     std::vector<AreaFile> areaFiles(std::span<const StoredArea> stored) const;
     void reportFolderInTheWay();
@@ -283,6 +295,9 @@ private:
     Collaborators collaborators_;
     platform::RegionalSettings regional_;
     bool started_ = false;
+    bool activated_ = false;          // the start-up routine has begun
+    bool waitingForReads_ = false;    // ... and waits for the files read ahead
+    std::vector<std::function<void()>> afterStart_;  // commands given meanwhile, in order
     QString lastChosenPath_;  // the save-path dialog opens on it
     // The files that may be large, read while the window is built; taken by the start-up routine.
     std::vector<std::unique_ptr<storage::ReadAhead>> readAhead_;

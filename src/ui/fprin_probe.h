@@ -10,6 +10,8 @@ namespace quillmark {
 struct TForm1Probe {
     // Whether the start-up routine has run.
     static bool started(const TForm1& form) { return form.started_; }
+    // Whether the start-up routine is waiting for the files read ahead.
+    static bool waitingForReads(const TForm1& form) { return form.waitingForReads_; }
     // The area the toolbar's commands act on: the one last focused, or the first of the page
     // brought forward.
     static const TextArea* activeArea(const TForm1& form) { return form.area_ativa; }

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -64,7 +65,7 @@ bool folderInTheWay(std::string_view path) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (started_ || area_ativa != nullptr) return;
+    if (activated_ || area_ativa != nullptr) return;
     fitToScreen();
     followScreen(screen());
     connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* now) {
@@ -90,7 +91,7 @@ std::string TForm1::stamp() const {
 }
 
 void TForm1::FormActivate() {
-    started_ = true;
+    activated_ = true;
     const QDate today = collaborators_.clock->now().date();
     const std::u16string date =
         platform::formatShortDate({today.year(), today.month(), today.day()}, regional_);
@@ -102,12 +103,45 @@ void TForm1::FormActivate() {
     reportFolderInTheWay();
 
     if (collaborators_.ownsFolder) storage::removeStaleTemporaryFiles();
+    startWhenReadAhead();
+}
+
+void TForm1::startWhenReadAhead() {
+    const auto allRead = [this] {
+        return std::all_of(readAhead_.begin(), readAhead_.end(), [](const auto& ahead) { return ahead->done(); });
+    };
+    if (allRead()) return finishStart();
+    // An area filled later would lose what was typed into it, and a command run now would act
+    // on areas still empty: the areas take no input, the commands wait.
+    waitingForReads_ = true;
+    for (TextArea* waiting : findChildren<TextArea*>()) waiting->setEnabled(false);
+    for (const auto& ahead : readAhead_)
+        ahead->whenDone([this, allRead] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, allRead] {
+                    if (waitingForReads_ && allRead()) guarded([this] { finishStart(); });
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void TForm1::finishStart() {
+    started_ = true;
+    if (waitingForReads_) {
+        waitingForReads_ = false;
+        for (TextArea* waited : findChildren<TextArea*>()) waited->setEnabled(true);
+    }
     loadStoredFiles();
     startJournals();
     loadedIdentities_.clear();
     restaurar->setChecked(restaurar_aux->text() == u"s");
     botoes_anotacoes->hide();
     showSessionEndNotice();
+    // What the user asked for meanwhile, on the areas now filled.
+    const std::vector<std::function<void()>> given = std::move(afterStart_);
+    afterStart_.clear();
+    for (const auto& command : given) guarded(command);
 }
 
 void TForm1::reportFolderInTheWay() {

@@ -28,7 +28,7 @@ void TForm1::connectNotes() {
     for (int n = 1; n <= 8; ++n) {
         connect(anotacao[n], &TextArea::entered, this, [this, n] { guarded([this, n] { anotacaoEnter(n); }); });
         connect(anotacao[n], &TextArea::doubleClicked, this, [this, n] { guarded([this, n] { anotacaoDblClick(n); }); });
-        connect(a[n], &QToolButton::clicked, this, [this, n] { guarded([this, n] { aClick(n); }); });
+        connect(a[n], &QToolButton::clicked, this, [this, n] { commandOnceStarted([this, n] { aClick(n); }); });
     }
     connect(anotacao_max, &TextArea::doubleClicked, this, [this] { guarded([this] { anotacao_maxDblClick(); }); });
 }
