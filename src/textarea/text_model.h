@@ -7,6 +7,7 @@
 // line. There is always one more line than there are breaks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -108,6 +109,11 @@ public:
     // The whole text in one piece: moves the gap to the end (a copy of the text after it), so
     // it is for commands on the whole text, never for each keystroke.
     std::u16string_view contiguous() const;
+    // Moves the gap to `position` (cut to the text), where the next edits are expected: the
+    // caret, in a moment the user is not waiting for, so that the first keystroke there does not
+    // copy the text between (a few milliseconds in tens of megabytes). Changes nothing that can
+    // be read, only where pieces() splits the text.
+    void prepareEditAt(std::size_t position) const { moveGap(std::min(position, length_)); }
 
     // --- Lines -----------------------------------------------------------------------------
     std::size_t lineCount() const;  // >= 1
