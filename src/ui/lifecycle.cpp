@@ -250,6 +250,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    if (!started_) {
+        // Closed before its files were read: the start-up routine never ends, and nothing given
+        // meanwhile runs.
+        waitingForReads_ = false;
+        afterStart_.clear();
+    }
     event->accept();
     TrayIcon1->hide();
     // Recovered history text that could not be written stays in its journal for the next start.

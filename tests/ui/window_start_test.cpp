@@ -298,6 +298,9 @@ private slots:
         QVERIFY(startWithHeldReads(held));
         QVERIFY(window->form->close());
         held.release();
+        TForm1Probe::waitForReads(*window->form);
+        QCoreApplication::processEvents();  // what the reads' end posted
+        QVERIFY(!TForm1Probe::started(*window->form));
         window->form.reset();
         QCOMPARE(stored("bkp_conversor.txt"), QByteArray("pad text"));
         QCOMPARE(stored("data/hist.nfl"), QByteArray("history text"));
