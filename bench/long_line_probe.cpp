@@ -31,6 +31,7 @@
 #include "bench_text.h"
 #include "probe.h"
 #include "textarea/TextArea.h"
+#include "textarea/text_memory.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ class Area : public Side {
 public:
     const char* name() const override { return "text area"; }
     QAbstractScrollArea& widget() override { return area_; }
-    void setText(const std::u16string& line) override { area_.setText(line); }
+    // As the program's own makers of large texts do, with the room typing goes into.
+    void setText(const std::u16string& line) override { area_.setText(quillmark::text::copyToSet(line)); }
     void setCaret(std::size_t position) override { area_.setCaret(position); }
     std::size_t caret() const override { return area_.caret(); }
     std::size_t size() const override { return area_.size(); }

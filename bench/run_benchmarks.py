@@ -156,6 +156,29 @@ class Xvfb:
             self.proc.wait()
 
 
+class Load:
+    """Other work on the machine while some starts run: a busy loop on every core and a program
+    that keeps taking half a gigabyte of fresh memory and letting it go, as a build or the bare
+    program does between two starts."""
+
+    def __init__(self):
+        self.children = []
+
+    def __enter__(self):
+        busy = "while True: pass"
+        churn = "while True:\n    b = bytearray(512 << 20)\n    del b"
+        for code in [busy] * (os.cpu_count() or 1) + [churn]:
+            self.children.append(subprocess.Popen([sys.executable, "-c", code], stdin=subprocess.DEVNULL))
+        time.sleep(1)  # the load in place before the first start
+        return self
+
+    def __exit__(self, *exc):
+        for child in self.children:
+            child.kill()
+        for child in self.children:
+            child.wait()
+
+
 def fmt(value, unit):
     if value is None or value < 0:
         return "–"
@@ -185,6 +208,8 @@ def main():
                         help="starts with the one-line note, then a click, per program (the bare one: at most 1)")
     parser.add_argument("--blink", type=float, default=10, help="seconds of caret blinking timed")
     parser.add_argument("--out", help="where to write the table (markdown)")
+    parser.add_argument("--loaded-runs", type=int, default=None,
+                        help="pairs of 50 MB and empty starts under load (default: --runs; 0: none)")
     args = parser.parse_args()
 
     sizes = [int(s) for s in args.sizes.split(",")]
@@ -210,6 +235,8 @@ def main():
     pad_history = {}
     fills = {}      # mb -> [Run] of fresh_memory
     paired = {}     # mb -> {"empty": [Run], "full": [Run]}: this program's starts, alternated
+    loaded = {}     # the same under load
+    tab_clicks = {}  # "empty" or "full" -> [Run] of startup_probe --tab-click, alternated
 
     def startups(platform, env, mb, folder, runs, probe_args=()):
         entry = startup.setdefault((platform, mb), {"real": [], "bare": []})
@@ -270,6 +297,21 @@ def main():
             for _ in range(args.runs):
                 paired[mb]["empty"].append(spawn(real, ["--idle"], empty_folder, offscreen))
                 paired[mb]["full"].append(spawn(real, ["--idle"], folder, offscreen))
+            loaded_runs = args.runs if args.loaded_runs is None else args.loaded_runs
+            if loaded_runs > 0:
+                log(f"== {mb} MB: the same under load (a busy loop on each of {os.cpu_count()} cores, 512 MB of "
+                    f"fresh memory taken and let go over and over), {loaded_runs} pairs")
+                loaded[mb] = {"empty": [], "full": []}
+                with Load():
+                    for _ in range(loaded_runs):
+                        loaded[mb]["empty"].append(spawn(real, ["--idle"], empty_folder, offscreen))
+                        loaded[mb]["full"].append(spawn(real, ["--idle"], folder, offscreen))
+            log(f"== {mb} MB: a click on a tab posted at the window's first paint, alternated with an empty "
+                f"folder, {args.runs} pairs")
+            tab_clicks = {"empty": [], "full": []}
+            for _ in range(args.runs):
+                tab_clicks["empty"].append(spawn(real, ["--tab-click"], empty_folder, offscreen))
+                tab_clicks["full"].append(spawn(real, ["--tab-click"], folder, offscreen))
             shutil.rmtree(empty_folder)
         reps = "3" if mb >= 50 else "5"
         log(f"== {mb} MB: operations (offscreen), {reps} repetitions of each heavy one")
@@ -348,18 +390,20 @@ def main():
         if mb == 1 and ok is not None and theirs[0] is not None:
             ok = ok and ours[0] <= theirs[0]
         first = [x.results.get("keystroke_first_us") for x in (o["real"], o["bare"])]
-        goal(f"keystroke in the middle of a {mb} MB note, until painted: median of 100; the first after "
-             f"the text was set", "< 1 ms" + (", no slower than bare" if mb == 1 else ""),
-             f"{timing(ours, 'µs')}; first {fmt(first[0], 'µs')}", f"{timing(theirs, 'µs')}; first {fmt(first[1], 'µs')}",
-             ok)
+        goal(f"keystroke in the middle of a {mb} MB note, until painted: median of 100",
+             "< 1 ms" + (", no slower than bare" if mb == 1 else ""), timing(ours, 'µs'), timing(theirs, 'µs'), ok)
+        ours, theirs = pair([o["real"]], "keystroke_first_us"), pair([o["bare"]], "keystroke_first_us")
+        goal(f"… the first keystroke there after the note's text was set, until painted", "< 1 ms",
+             timing(ours, 'µs'), timing(theirs, 'µs'), under(ours[0], 1000))
     if line_runs:
         m = f"{args.long_line:g} M"
         ours, theirs = line_runs["real"], line_runs["bare"]
         w = pair([ours], "line_key_ms")
-        goal(f"keystroke inside one line of {m} characters, until painted: median of 20 (bare: 1); the first",
-             "< 5 ms", f"{timing(w, 'ms')}; first {fmt(ours.results.get('line_key_first_ms'), 'ms')}",
-             f"{timing(pair([theirs], 'line_key_ms'), 'ms')}; first {fmt(theirs.results.get('line_key_first_ms'), 'ms')}",
-             under(w[0], 5))
+        goal(f"keystroke inside one line of {m} characters, until painted: median of 20 (bare: 1)",
+             "< 5 ms", timing(w, 'ms'), timing(pair([theirs], 'line_key_ms'), 'ms'), under(w[0], 5))
+        w = pair([ours], "line_key_first_ms")
+        goal(f"… the first keystroke there, the caret just put in the middle", "< 5 ms", timing(w, 'ms'),
+             timing(pair([theirs], 'line_key_first_ms'), 'ms'), under(w[0], 5))
     if clicks:
         base = med(clicks["empty"]["real"], "click_ms")
         w = pair(clicks["long"]["real"], "click_ms")
@@ -420,6 +464,25 @@ def main():
              f"{timing(w, 'ms')}; empty {fmt(base, 'ms')}; the system's fresh memory for the two texts "
              f"alone {fmt(med(fills.get(50, []), 'fill_ms'), 'ms')}",
              f"{timing(pair(runs['bare'], 'idle_ms'), 'ms')}; empty {fmt(med(empty['bare'], 'idle_ms'), 'ms')}", ok)
+        both = loaded.get(50)
+        if both:
+            base = med(both["empty"], "idle_ms")
+            w = pair(both["full"], "idle_ms")
+            goal(f"… the same under load (a busy loop on each core, 512 MB of fresh memory taken and let go "
+                 f"over and over; median of {len(both['full'])} alternated)", "within 0.2 s of an empty folder",
+                 f"{timing(w, 'ms')}; empty {fmt(base, 'ms')}", "–",
+                 None if base is None or w[0] is None else w[0] <= base + 200)
+        if tab_clicks:
+            empty_click = med(tab_clicks["empty"], "tab_click_ms")
+            full_click = pair(tab_clicks["full"], "tab_click_ms")
+            full_started = med(tab_clicks["full"], "started_ms")
+            early = [r.results.get("tab_click_ms", 1e9) < r.results.get("started_ms", -1) for r in tab_clicks["full"]]
+            goal(f"start with a 50 MB pad and history until a click on a tab, posted at the window's first paint, "
+                 f"is painted (median of {len(tab_clicks['full'])}, alternated with an empty folder)",
+                 "answered before the texts are read",
+                 f"{timing(full_click, 'ms')}, the texts read and the start-up routine over at "
+                 f"{fmt(full_started, 'ms')}; answered first in {sum(early)} of {len(early)}; empty folder "
+                 f"{fmt(empty_click, 'ms')}", "–", all(early) if early else None)
         texts = pad_history[50]
         limit = 1.2 * texts + 40
         ours = peak(runs["real"])

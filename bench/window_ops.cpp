@@ -23,6 +23,7 @@
 #include "probe.h"
 #include "storage/data_folder.h"
 #include "textarea/TextArea.h"
+#include "textarea/text_memory.h"
 #include "ui/find_bar.h"
 #include "ui/fprin.h"
 #include "ui/fprin_probe.h"
@@ -129,7 +130,7 @@ void padOperations(TForm1& form, int reps) {
 void keystroke(TForm1& form) {
     TextArea* note = area(form, "anotacao1");
     const std::u16string kept(note->text());
-    note->setText(std::u16string(area(form, "Memo1")->text()));
+    note->setText(text::copyToSet(area(form, "Memo1")->text()));  // as the note editor does
     note->setFocus(Qt::MouseFocusReason);
     note->setSelection(note->size() / 2, 0);
     settle();

@@ -21,6 +21,9 @@ std::size_t appendAnsi(std::string_view bytes, bool last, std::u16string& out);
 std::optional<std::string> encodeAnsiExact(std::u16string_view text);  // nothing if not exact
 // The same onto the end of `out`; false, with `out` in no particular state, if not exact.
 bool appendAnsiExact(std::u16string_view text, std::string& out);
+// Whether the ANSI code page gives every byte one character of its own (Windows-1252 and the
+// other single-byte code pages): a text in it is then exactly as long as its file.
+bool ansiOneCharacterPerByte();
 
 // The system's text for an error code of the functions below.
 std::string systemErrorText(int code);

@@ -113,6 +113,8 @@ std::optional<std::string> encodeAnsiExact(std::u16string_view text) {
 
 bool appendAnsiExact(std::u16string_view text, std::string& out) { return appendWindows1252Bytes(text, out); }
 
+bool ansiOneCharacterPerByte() { return true; }
+
 std::string systemErrorText(int code) {
     if (code == kNotARegularFile) return "Não é um arquivo comum";
     return std::system_category().message(code);

@@ -272,6 +272,11 @@ std::optional<std::string> encodeAnsiExact(std::u16string_view text) {
     return bytes;
 }
 
+bool ansiOneCharacterPerByte() {
+    CPINFO info{};
+    return GetCPInfo(GetACP(), &info) && info.MaxCharSize == 1;
+}
+
 bool appendAnsiExact(std::u16string_view text, std::string& out) {
     const std::optional<std::string> bytes = encodeAnsiExact(text);
     if (!bytes) return false;

@@ -291,6 +291,23 @@ std::size_t TextDecoder::decodeKnown(std::string_view bytes, bool last) {
     return platform::appendAnsi(bytes, last, text_);
 }
 
+std::uint64_t TextDecoder::fewestCharacters(std::uint64_t bytes) const {
+    switch (kind_) {
+        case Kind::Utf8:
+            // A character takes at most 3 bytes for each of its UTF-16 units (4 for a pair), and
+            // a replacement stands for at most 3.
+            return bytes < kUtf8Mark.size() ? 0 : (bytes - kUtf8Mark.size()) / 3;
+        case Kind::Utf16LittleEndian:
+        case Kind::Utf16BigEndian:
+            return bytes < kUtf16LeMark.size() ? 0 : (bytes - kUtf16LeMark.size()) / 2;  // an odd byte is ignored
+        case Kind::Ansi:
+            return platform::ansiOneCharacterPerByte() ? bytes : 0;
+        case Kind::Unknown:
+            break;
+    }
+    return 0;
+}
+
 DecodedText TextDecoder::finish() {
     const std::size_t exactText = text_.size();
     const bool markRead = kind_ != Kind::Unknown;

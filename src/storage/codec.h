@@ -2,6 +2,7 @@
 // Bytes <-> text for stored and opened files: byte order marks, UTF-8, UTF-16, the ANSI code page.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,10 @@ public:
     void reserve(std::size_t characters);
     void feed(std::string_view bytes);
     DecodedText finish();
+    // The fewest characters a file of `bytes` bytes can decode to, once its first bytes told the
+    // encoding (0 before, and for a code page whose characters take a varying number of bytes):
+    // what lets a file be refused by its size alone.
+    std::uint64_t fewestCharacters(std::uint64_t bytes) const;
 
 private:
     enum class Kind { Unknown, Ansi, Utf8, Utf16LittleEndian, Utf16BigEndian };

@@ -2,6 +2,7 @@
 // Whole-file reads and safe writes.
 #include "storage/text_file.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/platform.h"
@@ -75,6 +76,30 @@ DecodedText readTextFileChecked(const std::filesystem::path& path, std::size_t m
         path, maxBytes, [&](std::size_t size) { decoder.reserve(size + size / 8); },
         [&](std::string_view piece) { decoder.feed(piece); });
     return decoder.finish();
+}
+
+DecodedText readTextFileWithin(const std::filesystem::path& path, std::size_t maxCharacters) {
+    TextDecoder decoder;
+    std::size_t size = 0;
+    bool decided = false;
+    // The densest file decodes 3 bytes to a character, behind a 3-byte mark.
+    readInPieces(
+        path, 3 * maxCharacters + 3,
+        [&](std::size_t bytes) {
+            size = bytes;
+            // Room to type in, as the text area wants it: no growth at the first keystroke.
+            decoder.reserve(std::min(bytes + bytes / 8, maxCharacters) + (std::size_t{1} << 16));
+        },
+        [&](std::string_view piece) {
+            decoder.feed(piece);
+            if (decided) return;
+            const std::uint64_t fewest = decoder.fewestCharacters(size);
+            if (fewest > maxCharacters) throw CapacityError();
+            decided = fewest > 0 || size == 0;
+        });
+    DecodedText decoded = decoder.finish();
+    if (decoded.text.size() > maxCharacters) throw CapacityError();
+    return decoded;
 }
 
 void writeTextFile(const std::filesystem::path& path, std::u16string_view text) {

@@ -33,6 +33,11 @@ std::u16string readTextFile(const std::filesystem::path& path,
                             std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 DecodedText readTextFileChecked(const std::filesystem::path& path,
                                 std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
+// readTextFileChecked for a text that can hold at most `maxCharacters`: throws CapacityError for
+// a file that decodes to more, before reading further than its first piece where its size and
+// its byte order mark alone show it (a file without a mark, in a code page of one byte per
+// character, larger than the capacity in bytes), otherwise once decoded.
+DecodedText readTextFileWithin(const std::filesystem::path& path, std::size_t maxCharacters);
 void writeTextFile(const std::filesystem::path& path, std::u16string_view text);
 
 // The full path of a file as messages name it.

@@ -233,7 +233,7 @@ std::size_t TextArea::startOfLine(std::size_t line) const {
 
 bool TextArea::loadFromFile(const std::filesystem::path& path) {
     refuseIfLocked();  // before the file is read: nothing to report about a file never used
-    return setLoaded(storage::readTextFileChecked(path, kMaxFileBytes));
+    return setLoaded(storage::readTextFileWithin(path, kCapacity));
 }
 
 bool TextArea::setLoaded(storage::DecodedText decoded) {
@@ -790,6 +790,15 @@ void TextArea::caretChanged(bool keepDesiredX) {
     shownCaret_ = caret;
     tellCaretChange(this, toldSelection_);
     QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    // The gap goes to the caret while the user is not waiting, so that the first keystroke there
+    // moves no text: after a set text or a jump, tens of megabytes.
+    if (!gapPending_) {
+        gapPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            gapPending_ = false;
+            model_.prepareEditAt(caret_);
+        });
+    }
     emit caretMoved();
 }
 

@@ -293,6 +293,7 @@ private:
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0;
     double desiredX_ = -1;  // Up and Down keep the caret's x
+    bool gapPending_ = false;  // the gap is to go to the caret when the window is idle
     bool readOnly_ = false;
     bool wrap_ = false;
     QString placeholder_;

@@ -3,6 +3,7 @@
 #include "textarea/text_memory.h"
 
 #include "platform/platform.h"
+#include "textarea/text_model.h"
 #include "textarea/text_rules.h"
 
 namespace quillmark::text {
@@ -15,6 +16,17 @@ void reserveOnLargePages(std::u16string& content, std::size_t size) {
     platform::preferLargePages(grown.data(), grown.capacity() * sizeof(char16_t));
     grown.append(content);
     content.swap(grown);
+}
+
+void reserveToSet(std::u16string& content, std::size_t size) {
+    reserveOnLargePages(content, size + TextModel::kSetTextRoom);
+}
+
+std::u16string copyToSet(std::u16string_view text) {
+    std::u16string copy;
+    reserveToSet(copy, text.size());
+    copy.append(text);
+    return copy;
 }
 
 }  // namespace quillmark::text

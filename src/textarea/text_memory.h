@@ -12,5 +12,10 @@ namespace quillmark::text {
 // to back with large pages before it is written (far fewer page faults on a growing history or
 // the upper case of a large pad).
 void reserveOnLargePages(std::u16string& content, std::size_t size);
+// The same with the room a text model types into (TextModel::kSetTextRoom) on top: for a text
+// made to be set, which the area then takes as it is, without a copy.
+void reserveToSet(std::u16string& content, std::size_t size);
+// A copy of `text` made that way.
+std::u16string copyToSet(std::u16string_view text);
 
 }  // namespace quillmark::text

@@ -389,6 +389,7 @@ namespace {
 // a gap (filling it costs a pass over it).
 constexpr std::size_t kMinGap = 256;
 constexpr std::size_t kMaxAdoptedGap = std::size_t(1) << 20;
+static_assert(TextModel::kSetTextRoom <= kMaxAdoptedGap);
 // Insertions are indexed this many characters at a time, so that a large paste or setText never
 // holds all its line starts at once.
 constexpr std::size_t kIndexChunk = std::size_t(1) << 20;
@@ -545,10 +546,23 @@ void TextModel::notify(const ModelChange& change) {
 void TextModel::setText(std::u16string text) {
     const std::size_t old = length_;
     const std::u16string removedHead = substr(0, ModelChange::kRemovedKept);
-    buffer_ = std::move(text);
-    length_ = buffer_.size();
+    length_ = text.size();
     gapStart_ = length_;
-    if (buffer_.capacity() > length_) buffer_.resize(std::min(buffer_.capacity(), length_ + kMaxAdoptedGap));
+    // A small text grows at the first keystroke as cheaply as it is copied now.
+    if (text.capacity() - length_ >= kSetTextRoom || length_ < kSetTextRoom) {
+        buffer_ = std::move(text);
+        buffer_.resize(std::min(buffer_.capacity(), length_ + kMaxAdoptedGap));
+    } else {
+        // The gap is made now, with the text, rather than by the first keystroke: a text given
+        // without room is copied once, into a buffer on large pages.
+        std::u16string roomy;
+        roomy.reserve(length_ + kSetTextRoom);
+        platform::preferLargePages(roomy.data(), roomy.capacity() * sizeof(char16_t));
+        roomy.append(text);
+        text = {};
+        roomy.resize(roomy.capacity());
+        buffer_ = std::move(roomy);
+    }
     lines_ = LineIndex();
     indexInsertion(0, {buffer_.data(), length_});
     longestKnown_ = false;  // found on the first question: few lines are looked at

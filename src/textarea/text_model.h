@@ -7,6 +7,7 @@
 // line. There is always one more line than there are breaks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -113,6 +114,11 @@ public:
     // The whole text in one piece: moves the gap to the end (a copy of the text after it), so
     // it is for commands on the whole text, never for each keystroke.
     std::u16string_view contiguous() const;
+    // Moves the gap to `position` (cut to the text), where the next edits are expected: the
+    // caret, in a moment the user is not waiting for, so that the first keystroke there does not
+    // copy the text between (a few milliseconds in tens of megabytes). Changes nothing that can
+    // be read, only where pieces() splits the text.
+    void prepareEditAt(std::size_t position) const { moveGap(std::min(position, length_)); }
 
     // --- Lines -----------------------------------------------------------------------------
     std::size_t lineCount() const;  // >= 1
@@ -127,7 +133,10 @@ public:
     std::size_t longestLine() const;
 
     // --- Program changes: outside the user's undo, which they clear ------------------------
-    // Takes the text's buffer as it is, without a copy.
+    // The spare room, in characters, that setText wants a text to come with: it then takes the
+    // buffer as it is, the room as the gap where typing goes. A larger text with less is copied
+    // once into a buffer with that room, so that no keystroke after it has to grow the buffer.
+    static constexpr std::size_t kSetTextRoom = std::size_t(1) << 16;
     void setText(std::u16string text);
     // Inserts at the end.
     void append(std::u16string_view text);

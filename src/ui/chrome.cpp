@@ -142,7 +142,7 @@ void TForm1::createShortcuts() {
         void (FindBar::*const command)() = entry.second;
         auto* shortcut = new QShortcut(entry.first, this);
         connect(shortcut, &QShortcut::activated, localizar, [this, command] {
-            guarded([this, command] { (localizar->*command)(); });
+            commandOnceStarted([this, command] { (localizar->*command)(); });
         });
     }
     // The legal notice: the notification-area icon has no menu and is hidden while the window is
@@ -150,7 +150,7 @@ void TForm1::createShortcuts() {
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] { guarded([this] { showAbout(); }); });
     auto* everywhere = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
-    connect(everywhere, &QShortcut::activated, this, [this] { guarded([this] { findEverywhere(); }); });
+    connect(everywhere, &QShortcut::activated, this, [this] { commandOnceStarted([this] { findEverywhere(); }); });
 }
 
 void TForm1::minimizarClick() {

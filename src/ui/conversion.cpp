@@ -23,9 +23,9 @@ void TForm1::connectConversion() {
     connect(Memo1, &TextArea::keyDown, this, [this] { guarded([this] { Memo1KeyDown(); }); });
 }
 
-void TForm1::maiusculoClick() { Memo1->setText(text::toUpperAscii(Memo1->text(), text::reserveOnLargePages)); }
+void TForm1::maiusculoClick() { Memo1->setText(text::toUpperAscii(Memo1->text(), text::reserveToSet)); }
 
-void TForm1::baixolaClick() { Memo1->setText(text::toLowerAscii(Memo1->text(), text::reserveOnLargePages)); }
+void TForm1::baixolaClick() { Memo1->setText(text::toLowerAscii(Memo1->text(), text::reserveToSet)); }
 
 void TForm1::Memo1DblClick() {
     const QString chosen = collaborators_.dialogs->openFile(this);

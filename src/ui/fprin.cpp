@@ -112,8 +112,10 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
       regional_(collaborators_.regionalSettings()) {
     // The pad and the history may hold many megabytes; they are read while the window is built.
     for (std::string_view path : {storage::kPadBackupFile, storage::kHistoryFile})
-        readAhead_.push_back(std::make_unique<storage::ReadAhead>(std::filesystem::path(path), TextArea::kMaxFileBytes,
-                                                                  TextArea::prepareLoaded));
+        readAhead_.push_back(std::make_unique<storage::ReadAhead>(
+            std::filesystem::path(path), TextArea::kCapacity, TextArea::prepareLoaded, collaborators_.fileTimeStep,
+            collaborators_.ownsFolder ? storage::ReadAhead::Identify::Yes : storage::ReadAhead::Identify::No,
+            collaborators_.beforeReadAhead));
     setObjectName(QStringLiteral("Form1"));
     layout::setFont(this, msSansSerif(11));
     // The frame can be dragged to any size down to the smallest factor's; the design is laid
@@ -421,7 +423,15 @@ void TForm1::guarded(const std::function<void()>& handler) {
 void TForm1::message(const QString& text) { collaborators_.dialogs->message(this, text); }
 
 void TForm1::onClick(QAbstractButton* button, void (TForm1::*handler)()) {
-    connect(button, &QAbstractButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler] { commandOnceStarted([this, handler] { (this->*handler)(); }); });
+}
+
+void TForm1::commandOnceStarted(const std::function<void()>& handler) {
+    if (waitingForReads_)
+        afterStart_.push_back(handler);
+    else
+        guarded(handler);
 }
 
 TextArea* TForm1::area(std::string_view name) const {

@@ -7,8 +7,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,6 +56,11 @@ struct Collaborators {
     storage::journal::JournalSet::Timing journalTiming{};
     // The part of a screen a window may cover: without its taskbar, docks and panels.
     std::function<QRect(const QScreen*)> workArea = &Collaborators::systemWorkArea;
+    // How coarse the file system's times may be: a file changed more recently than that is not
+    // read ahead (see storage::ReadAhead).
+    std::chrono::nanoseconds fileTimeStep = platform::kFileTimeStep;
+    // Runs on each thread that reads a file ahead, before it reads: tests hold the reads there.
+    std::function<void()> beforeReadAhead = {};
 
     static QRect systemWorkArea(const QScreen* screen);
 
@@ -127,11 +134,17 @@ private:
         QString text() const;
     };
     void FormActivate();
+    // The rest of the start-up routine, once the files read ahead are read: until then the
+    // window answers its tabs, keeps its toolbar's commands for afterwards (commandOnceStarted),
+    // and its text areas, still empty, take no input.
+    void startWhenReadAhead();
+    void finishStart();
+    void commandOnceStarted(const std::function<void()>& handler);
     ErrorReport FormClose();
     std::vector<AreaFile> areaFiles(std::span<const StoredArea> stored) const;
     void reportFolderInTheWay();
     void loadStoredFiles();
-    storage::DecodedText readStoredFile(std::string_view path);
+    storage::ReadAhead::Read readStoredFile(std::string_view path);
     // Copies a damaged file's bytes beside it and says so in a line of copied; when it cannot,
     // says so in the report and returns false.
     bool keepDamagedCopy(std::string_view path, const storage::DecodedText& decoded, QStringList& copied,
@@ -284,9 +297,15 @@ private:
     Collaborators collaborators_;
     platform::RegionalSettings regional_;
     bool started_ = false;
+    bool activated_ = false;          // the start-up routine has begun
+    bool waitingForReads_ = false;    // ... and waits for the files read ahead
+    std::vector<std::function<void()>> afterStart_;  // commands given meanwhile, in order
     QString lastChosenPath_;  // the save-path dialog opens on it
     // The files that may be large, read while the window is built; taken by the start-up routine.
     std::vector<std::unique_ptr<storage::ReadAhead>> readAhead_;
+    // The journal's identities of the texts the start loaded, made while they were read: taken
+    // by startJournals, which makes those of the others.
+    std::map<const TextArea*, storage::journal::Identity> loadedIdentities_;
     std::unique_ptr<storage::journal::JournalSet> journals_;  // none where the folder is not ours
     std::vector<std::pair<TextArea*, int>> journaled_;        // each journaled area and its journal
     bool closing_ = false;       // the close routine of an ordinary close is writing

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -64,7 +65,7 @@ bool folderInTheWay(std::string_view path) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (started_ || area_ativa != nullptr) return;
+    if (activated_ || area_ativa != nullptr) return;
     fitToScreen();
     followScreen(screen());
     connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* now) {
@@ -90,7 +91,7 @@ std::string TForm1::stamp() const {
 }
 
 void TForm1::FormActivate() {
-    started_ = true;
+    activated_ = true;
     const QDate today = collaborators_.clock->now().date();
     const std::u16string date =
         platform::formatShortDate({today.year(), today.month(), today.day()}, regional_);
@@ -102,11 +103,45 @@ void TForm1::FormActivate() {
     reportFolderInTheWay();
 
     if (collaborators_.ownsFolder) storage::removeStaleTemporaryFiles();
+    startWhenReadAhead();
+}
+
+void TForm1::startWhenReadAhead() {
+    const auto allRead = [this] {
+        return std::all_of(readAhead_.begin(), readAhead_.end(), [](const auto& ahead) { return ahead->done(); });
+    };
+    if (allRead()) return finishStart();
+    // An area filled later would lose what was typed into it, and a command run now would act
+    // on areas still empty: the areas take no input, the commands wait.
+    waitingForReads_ = true;
+    for (TextArea* waiting : findChildren<TextArea*>()) waiting->setEnabled(false);
+    for (const auto& ahead : readAhead_)
+        ahead->whenDone([this, allRead] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, allRead] {
+                    if (waitingForReads_ && allRead()) guarded([this] { finishStart(); });
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void TForm1::finishStart() {
+    started_ = true;
+    if (waitingForReads_) {
+        waitingForReads_ = false;
+        for (TextArea* waited : findChildren<TextArea*>()) waited->setEnabled(true);
+    }
     loadStoredFiles();
     startJournals();
+    loadedIdentities_.clear();
     restaurar->setChecked(restaurar_aux->text() == u"s");
     botoes_anotacoes->hide();
     showSessionEndNotice();
+    // What the user asked for meanwhile, on the areas now filled.
+    const std::vector<std::function<void()>> given = std::move(afterStart_);
+    afterStart_.clear();
+    for (const auto& command : given) guarded(command);
 }
 
 void TForm1::reportFolderInTheWay() {
@@ -130,12 +165,13 @@ void TForm1::loadStoredFiles() {
         if (folderInTheWay(file.path) || !storedFileExists(file.path)) continue;  // said once, above
         TextArea* target = area(file.area);
         try {
-            storage::DecodedText decoded = readStoredFile(file.path);
+            auto [decoded, identity] = readStoredFile(file.path);
             // A damaged file is loaded only once its bytes are safe: what the area shows would be
             // written back with U+FFFD in place of what was not text.
             if (decoded.exact || keepDamagedCopy(file.path, decoded, copied, unreadable)) {
                 decoded.original = {};
                 target->setLoaded(std::move(decoded));  // more than the area holds throws
+                if (identity) loadedIdentities_[target] = *identity;
                 continue;
             }
         } catch (const std::exception& error) {
@@ -151,11 +187,11 @@ void TForm1::loadStoredFiles() {
     reportErrors(unreadable);
 }
 
-storage::DecodedText TForm1::readStoredFile(std::string_view path) {
+storage::ReadAhead::Read TForm1::readStoredFile(std::string_view path) {
     for (const auto& ahead : readAhead_)
         if (ahead->reads(std::filesystem::path(path)))
-            if (std::optional<storage::DecodedText> text = ahead->take()) return std::move(*text);
-    return storage::readTextFileChecked(std::filesystem::path(path), TextArea::kMaxFileBytes);
+            if (std::optional<storage::ReadAhead::Read> read = ahead->take()) return std::move(*read);
+    return {storage::readTextFileWithin(std::filesystem::path(path), TextArea::kCapacity), std::nullopt};
 }
 
 bool TForm1::keepDamagedCopy(std::string_view path, const storage::DecodedText& decoded, QStringList& copied,
@@ -213,6 +249,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
             editorBound();  // its note's journal follows the editor's text again
             return;
         }
+    }
+    if (!started_) {
+        // Closed before its files were read: the start-up routine never ends, and nothing given
+        // meanwhile runs.
+        waitingForReads_ = false;
+        afterStart_.clear();
     }
     event->accept();
     TrayIcon1->hide();

@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "textarea/TextArea.h"
+#include "textarea/text_memory.h"
 #include "ui/board.h"
 #include "ui/fprin.h"
 #include "ui/window_layout.h"
@@ -27,7 +28,7 @@ void TForm1::connectNotes() {
     for (int n = 1; n <= 8; ++n) {
         connect(anotacao[n], &TextArea::entered, this, [this, n] { guarded([this, n] { anotacaoEnter(n); }); });
         connect(anotacao[n], &TextArea::doubleClicked, this, [this, n] { guarded([this, n] { anotacaoDblClick(n); }); });
-        connect(a[n], &QToolButton::clicked, this, [this, n] { guarded([this, n] { aClick(n); }); });
+        connect(a[n], &QToolButton::clicked, this, [this, n] { commandOnceStarted([this, n] { aClick(n); }); });
     }
     connect(anotacao_max, &TextArea::doubleClicked, this, [this] { guarded([this] { anotacao_maxDblClick(); }); });
 }
@@ -76,7 +77,7 @@ void TForm1::aClick(int n) {
 
 void TForm1::showInEditor(TextArea* note) {
     nota_maximizada = nullptr;  // the editor takes the note's text: nothing its journal must hear
-    anotacao_max->setText(std::u16string(note->text()));
+    anotacao_max->setText(text::copyToSet(note->text()));
     // A locked note is read-only in the editor too, which shows why.
     anotacao_max->setReadOnly(note->locked());
     anotacao_max->setPlaceholderText(note->lockReason());

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "textarea/TextArea.h"
+#include "textarea/text_memory.h"
 #include "ui/fprin.h"
 
 namespace quillmark {
@@ -46,7 +47,7 @@ bool TForm1::editorInFront() const { return editorOpen() && PageControl1->curren
 void TForm1::writeBack() {
     // The editor is read-only on a locked note, so there is nothing to take back; and leaving
     // must never fail on it.
-    if (!nota_maximizada->locked()) nota_maximizada->setText(std::u16string(anotacao_max->text()));
+    if (!nota_maximizada->locked()) nota_maximizada->setText(text::copyToSet(anotacao_max->text()));
 }
 
 void TForm1::closeEditor() {

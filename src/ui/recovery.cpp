@@ -109,12 +109,19 @@ void TForm1::startJournals() {
     journals_->setListener([this] {
         QMetaObject::invokeMethod(this, [this] { guarded([this] { journalsChanged(); }); }, Qt::QueuedConnection);
     });
-    // The texts' identities, the large ones on threads of their own: a pad and a history of tens
-    // of megabytes are hashed side by side while the start waits.
+    // The texts' identities: those made while the files were read, and the others, the large
+    // ones on threads of their own.
     std::map<const TextArea*, std::future<journal::Identity>> identities;
     for (const StoredArea& file : kJournaled) {
         const TextArea* target = area(file.area);
         if (target->locked()) continue;
+        if (const auto made = loadedIdentities_.find(target);
+            made != loadedIdentities_.end() && made->second.length == target->size()) {
+            std::promise<journal::Identity> ready;
+            ready.set_value(made->second);
+            identities.emplace(target, ready.get_future());
+            continue;
+        }
         const std::u16string_view text = target->text();
         constexpr std::size_t kLarge = std::size_t{1} << 20;
         identities.emplace(target, std::async(text.size() >= kLarge ? std::launch::async : std::launch::deferred,

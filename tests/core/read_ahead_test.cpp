@@ -72,7 +72,7 @@ TEST_F(ReadAheadTest, GivesTheTextOfAnUnchangedSettledFile) {
     EXPECT_TRUE(ahead.reads(at("h")));
     const auto text = ahead.take();
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->text, u"a\r\nb");
+    EXPECT_EQ(text->decoded.text, u"a\r\nb");
 }
 
 TEST_F(ReadAheadTest, HandsOverTheTextAsTheReaderPreparedIt) {
@@ -81,7 +81,21 @@ TEST_F(ReadAheadTest, HandsOverTheTextAsTheReaderPreparedIt) {
         at("h"), kMax, [](storage::DecodedText& read) { read.text += u"!"; }, kNoStep);
     const auto text = ahead.take();
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->text, u"a\nb!");
+    EXPECT_EQ(text->decoded.text, u"a\nb!");
+}
+
+// The identity the journal gets is that of the text handed over, as prepared; none unasked.
+TEST_F(ReadAheadTest, IdentifiesTheTextAsHandedOverWhenAsked) {
+    put(at("h"), "a\nb");
+    const auto prepare = [](storage::DecodedText& read) { read.text += u"!"; };
+    storage::ReadAhead asked(at("h"), kMax, prepare, kNoStep, storage::ReadAhead::Identify::Yes);
+    const auto read = asked.take();
+    ASSERT_TRUE(read && read->identity);
+    EXPECT_EQ(*read->identity, storage::journal::identify(u"a\nb!"));
+    storage::ReadAhead unasked(at("h"), kMax, prepare, kNoStep);
+    const auto plain = unasked.take();
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->identity);
 }
 
 TEST_F(ReadAheadTest, GivesNothingForAMissingFile) {

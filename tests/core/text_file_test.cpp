@@ -11,6 +11,7 @@
 #endif
 
 #include <cstdlib>
+#include <optional>
 
 #include "scratch_folder.h"
 #include "storage/errors.h"
@@ -188,6 +189,41 @@ TEST_F(TextFile, FileLargerThanAllowedIsRefusedBeforeReading) {
     put(at("big.txt"), "12345");
     EXPECT_THROW(readFile(at("big.txt"), 4), CapacityError);
     EXPECT_EQ(readFile(at("big.txt"), 5), "12345");
+}
+
+// A text of at most 4 characters: each file refused exactly when it decodes to more, whether
+// its size and mark decide it before the read or only its decoded text can.
+TEST_F(TextFile, FileIsRefusedExactlyWhenItsTextWouldExceedTheCapacity) {
+    const std::string utf8 = "\xEF\xBB\xBF", le = "\xFF\xFE", be = "\xFE\xFF";
+    const struct {
+        std::string bytes;
+        std::optional<std::u16string> text;  // nothing: refused
+    } cases[] = {
+        {"", u""},
+        {"abcd", u"abcd"},
+        {"abcde", std::nullopt},  // no mark, one byte a character: its size decides
+        {"\xEF\xBB" "ab", u"\u00EF\u00BBab"},  // the start of a mark is text
+        {"\xEF\xBB" "abc", std::nullopt},
+        {utf8 + "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", u"€€€€"},  // 3 bytes a character
+        {utf8 + "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC" "a", std::nullopt},
+        {utf8 + "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", u"\U0001F600\U0001F600"},  // 4 bytes, two units
+        {utf8 + "\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "a", std::nullopt},
+        {utf8 + "\xF0\x90\x80\xF0\x90\x80\xF0\x90\x80\xF0\x90\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // 3 bytes a replacement
+        {utf8 + "abcde", std::nullopt},  // small enough by its size, too long once decoded
+        {le + std::string("a\0b\0c\0d\0", 8) + "x", u"abcd"},  // the odd last byte is ignored
+        {le + std::string("a\0b\0c\0d\0e\0", 10), std::nullopt},
+        {be + std::string("\0a\0b\0c\0d", 8), u"abcd"},
+        {be + std::string("\0a\0b\0c\0d\0e", 10), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        put(at("t.txt"), c.bytes);
+        if (c.text) {
+            EXPECT_EQ(readTextFileWithin(at("t.txt"), 4).text, *c.text);
+        } else {
+            EXPECT_THROW(readTextFileWithin(at("t.txt"), 4), CapacityError);
+        }
+    }
 }
 
 TEST(FullPath, NamesTheFileFromTheRoot) {

@@ -371,6 +371,26 @@ TEST(ModelBuffer, SetTextKeepsTheStringsOwnCharacters) {
     EXPECT_EQ(model.contiguous().data(), characters);
 }
 
+// A large text set without spare room is given its gap then: the keystrokes after it never
+// need a new buffer. The caret's place made ready for them splits the text there.
+TEST(ModelBuffer, LargeTextSetWithoutRoomTakesItsGapAtOnce) {
+    Text text(200000, u'x');
+    text.shrink_to_fit();
+    TextModel model;
+    model.setText(std::move(text));
+    const char16_t* buffer = model.contiguous().data();
+    for (int i = 0; i < 1000; ++i) model.replace(100000 + std::size_t(i), 0, u"y", EditKind::Typing);
+    EXPECT_EQ(model.contiguous().data(), buffer);
+
+    model.prepareEditAt(150000);
+    const auto [before, after] = model.pieces(0, model.size());
+    EXPECT_EQ(before.size(), 150000u);
+    EXPECT_EQ(Text(before) + Text(after), model.substr(0, model.size()));
+    model.prepareEditAt(model.size() + 5);  // past the end: at the end
+    EXPECT_EQ(model.pieces(0, model.size()).first.size(), model.size());
+    EXPECT_NO_THROW(model.check());
+}
+
 TEST(ModelBuffer, ReadsAcrossTheGapAndInsertsPiecesOfItself) {
     TextModel model;
     model.setText(u"0123456789");

@@ -95,11 +95,14 @@ class WindowRecoveryTest : public QObject {
     std::unique_ptr<DrivenWindow> w;
 
     // A run of the program in the folder, with its journals written and synced as `timing` says.
-    bool start(journal::JournalSet::Timing timing = {}, bool ownsFolder = true) {
+    // `fileTimeStep` 0: the pad and the history are read ahead however recently they changed.
+    bool start(journal::JournalSet::Timing timing = {}, bool ownsFolder = true,
+               std::optional<std::chrono::nanoseconds> fileTimeStep = std::nullopt) {
         w = std::make_unique<DrivenWindow>();
         Collaborators collaborators = w->collaborators();
         collaborators.ownsFolder = ownsFolder;
         collaborators.journalTiming = timing;
+        if (fileTimeStep) collaborators.fileTimeStep = *fileTimeStep;
         w->form = std::make_unique<TForm1>(collaborators);
         return w->startActive();
     }
@@ -397,6 +400,23 @@ private slots:
 
     // A run killed after its journals were written: the next start gives everything back, and
     // journals it again at once, so that a second crash loses nothing either.
+    // A pad read ahead is journaled from an identity made on its reading thread, of the text as
+    // the area holds it (its lone LF rewritten): a start that reads it on the window's thread
+    // and makes the identity there finds the journal its own and gives back what was typed.
+    void aTextReadAheadIsJournaledAsItsAreaHoldsIt() {
+        ScratchFolder::put("bkp_conversor.txt", "pad\nend");
+        QVERIFY(start({}, true, std::chrono::nanoseconds(0)));
+        w->clickTab(0);
+        typeAtStart(w->area("Memo1"), "typed ");
+        QCOMPARE(text(w->area("Memo1")), QString("typed pad\r\nend"));
+        crash();  // what was queued is written
+
+        QVERIFY(start());
+        QCOMPARE(w->dialogs->messages, QStringList{recoveredMessage({"Conversão de texto"})});
+        QCOMPARE(text(w->area("Memo1")), QString("typed pad\r\nend"));
+        QCOMPARE(QDir().entryList({"*.recuperado-*"}, QDir::Files), QStringList());
+    }
+
     void aRunEndedWithoutItsCloseIsGivenBackByTheNextStart() {
         QVERIFY(start());
         typeAtStart(note(3), "typed ");

@@ -13,6 +13,11 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <QTabBar>
+
+#include <chrono>
+#include <future>
+
 #include "storage/codec.h"
 #include "stored_file_texts.h"
 #include "window_fixture.h"
@@ -28,6 +33,29 @@ class WindowStartTest : public QObject {
 
     TextArea* area(const QString& name) const { return window->area(name); }
     static QByteArray stored(const QString& name) { return ScratchFolder::bytesOf(name); }
+
+    // Holds the reads ahead of the pad and the history until `release`, with files counted as
+    // settled at once: the window is shown and waits for them.
+    struct HeldReads {
+        std::promise<void> gate;
+        bool open = false;
+        void release() {
+            if (!open) gate.set_value();
+            open = true;
+        }
+        ~HeldReads() { release(); }  // a failed check never leaves a reading thread waiting
+    };
+    bool startWithHeldReads(HeldReads& held) {
+        QDir().mkpath("data/conf");
+        ScratchFolder::put("bkp_conversor.txt", "pad text");
+        ScratchFolder::put("data/hist.nfl", "history text");
+        Collaborators made = window->collaborators();
+        made.fileTimeStep = std::chrono::nanoseconds(0);
+        made.beforeReadAhead = [gate = held.gate.get_future().share()] { gate.wait(); };
+        window->form = std::make_unique<TForm1>(made);
+        window->form->show();
+        return QTest::qWaitFor([this] { return TForm1Probe::waitingForReads(*window->form); }, 5000);
+    }
 
 private slots:
     void init() {
@@ -238,6 +266,45 @@ private slots:
         QVERIFY(window->form->close());
         QFile::setPermissions("bkp_conversor.txt", QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(stored("bkp_conversor.txt"), QByteArray("kept"));
+    }
+
+    // While the pad and the history are read, a tab brings its page and its toolbar forward, a
+    // toolbar command waits and then acts on the text read, and an area not yet filled takes no
+    // keys: what it would take would be lost when its file fills it.
+    void tabsAndToolbarAnswerWhileTheLargeFilesAreRead() {
+        HeldReads held;
+        QVERIFY(startWithHeldReads(held));
+        QTabBar* tabs = window->pages()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(window->pages()->currentIndex(), 0);
+        auto* upper = window->find<QToolButton>("maiusculo");
+        QVERIFY(upper->isVisible());
+        QTest::mouseClick(upper, Qt::LeftButton);
+        QTest::keyClicks(area("Memo1"), "typed");
+        QVERIFY(!TForm1Probe::started(*window->form));
+        QVERIFY(area("Memo1")->text().empty());
+
+        held.release();
+        QVERIFY(QTest::qWaitFor([this] { return TForm1Probe::started(*window->form); }, 5000));
+        QCOMPARE(DrivenWindow::text(area("Memo1")), QString("PAD TEXT"));
+        QCOMPARE(DrivenWindow::text(area("historico")), QString("history text"));
+        QVERIFY(area("Memo1")->isEnabled());
+        QVERIFY(window->dialogs->errors.isEmpty());
+    }
+
+    // Closed before its files were read, the window writes nothing over them.
+    void windowClosedWhileTheFilesAreReadWritesNothing() {
+        HeldReads held;
+        QVERIFY(startWithHeldReads(held));
+        QVERIFY(window->form->close());
+        held.release();
+        TForm1Probe::waitForReads(*window->form);
+        QCoreApplication::processEvents();  // what the reads' end posted
+        QVERIFY(!TForm1Probe::started(*window->form));
+        window->form.reset();
+        QCOMPARE(stored("bkp_conversor.txt"), QByteArray("pad text"));
+        QCOMPARE(stored("data/hist.nfl"), QByteArray("history text"));
+        QCOMPARE(ScratchFolder::entries(), (QStringList{"bkp_conversor.txt", "data", "data/conf", "data/hist.nfl"}));
     }
 
     // The start-up routine runs once per run, however often the window is shown or activated.
