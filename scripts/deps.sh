@@ -10,9 +10,10 @@ case "${1:-build}" in
   build) packages+=(xvfb xauth) ;;
   # x11-session-utils: xsm, the session manager of an end-to-end test; x11-xserver-utils: its
   # iceauth; x11-utils: xwininfo and xprop, which look into its windows; icewm: a window manager
-  # with a taskbar, for the window on a laptop's screen.
+  # with a taskbar, for the window on a laptop's screen; fonts-thai-tlwg: a Thai fallback font,
+  # taller than the window's, for the tests of the rows' grid.
   test)  packages+=(libgtest-dev libx11-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
-                    x11-session-utils x11-xserver-utils x11-utils icewm) ;;
+                    x11-session-utils x11-xserver-utils x11-utils icewm fonts-thai-tlwg) ;;
   bench) packages+=(libbenchmark-dev time python3 xvfb) ;;
   # The Debian package (dpkg-shlibdeps finds its library dependencies), its validators (lintian
   # for the package as a whole), and what its install test runs.

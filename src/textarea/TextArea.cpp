@@ -983,6 +983,9 @@ void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip)
     const std::size_t selFrom = selectionStart(), selTo = selectionEnd();
     const double left = kMargin - horizontalScrollBar()->value();
     LineView& view = lineView(row.line);
+    // Every row's baseline is the font's, whatever a fallback font brings into it (Thai's
+    // stands lower): the rows keep their grid.
+    const auto onGrid = [&](const QTextLine& r, double top) { return top + ascent_ - r.ascent(); };
 
     QTextCharFormat markFormat;
     if (marker_) markFormat.setBackground(kMarkColour);
@@ -1014,7 +1017,7 @@ void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip)
         QTextLayout& layout = wrappedLayout(view);
         if (row.sub < layout.lineCount()) {
             const QTextLine r = layout.lineAt(row.sub);
-            const QPointF origin(left, y - r.y());
+            const QPointF origin(left, onGrid(r, y) - r.y());
             layout.draw(&painter, origin, selectionIn(view.start, view.length), clip);
             endX = r.naturalTextWidth();
         }
@@ -1028,8 +1031,8 @@ void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip)
             updateSums(view);
             if (view.sums[c] > to) break;
             const Chunk& chunk = view.chunks[c];
-            layout.draw(&painter, QPointF(left + view.sums[c], y), selectionIn(view.start + chunk.start, chunk.length),
-                        clip);
+            layout.draw(&painter, QPointF(left + view.sums[c], onGrid(layout.lineAt(0), y)),
+                        selectionIn(view.start + chunk.start, chunk.length), clip);
             measuredWidest_ = std::max(measuredWidest_, view.sums[c + 1]);
         }
         // Chunks out of sight keep their widths, not their layouts.
