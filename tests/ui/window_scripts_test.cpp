@@ -166,15 +166,34 @@ private slots:
         clicksLandAsInTheWholeLine(line);
     }
 
-    // The row shows what the whole line's layout draws, pixel for pixel, wherever it is scrolled.
+    // The row shows what the whole line's layout draws, pixel for pixel, wherever it is scrolled,
+    // and a selection over the edges of chunks selects what it selects there.
+    void aLongHebrewLineIsDrawnInTheWholeLinesOrder_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("length");
+        QTest::newRow("the line") << 0 << 0;
+        QTest::newRow("a selection over chunk edges") << 2400 << 300;
+    }
     void aLongHebrewLineIsDrawnInTheWholeLinesOrder() {
+        QFETCH(int, from);
+        QFETCH(int, length);
         const QString line = hebrew(5000);
         setLine(line);
-        area()->clearFocus();  // no caret in the picture
         TextArea* a = area();
+        a->setSelection(std::size_t(from), std::size_t(length));
+        a->clearFocus();  // no caret in the picture
         QWidget* view = a->viewport();
         WholeLine whole(line, a->font(), view->size());
-        for (const int scroll : {0, a->horizontalScrollBar()->maximum() / 3, a->horizontalScrollBar()->maximum()}) {
+        QList<QTextLayout::FormatRange> selection;
+        if (length > 0) {
+            QTextCharFormat format;
+            format.setBackground(a->palette().brush(QPalette::Inactive, QPalette::Highlight));
+            format.setForeground(a->palette().brush(QPalette::Inactive, QPalette::HighlightedText));
+            selection.append({from, length, format});
+        }
+        const QScrollBar* bar = a->horizontalScrollBar();
+        const QList<int> scrolls = length > 0 ? QList<int>{bar->value()} : QList<int>{0, bar->maximum() / 3, bar->maximum()};
+        for (const int scroll : scrolls) {
             a->horizontalScrollBar()->setValue(scroll);
             const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
             QImage expected(shown.size(), QImage::Format_RGB32);
@@ -186,7 +205,8 @@ private slots:
                 // On the area's baseline, which keeps the font's ascent whatever fonts the line uses.
                 const double ascent = QFontMetricsF(a->font(), view).ascent();
                 whole.layout().draw(&painter,
-                                    whole.origin(QPointF(kMargin - scroll, kMargin + ascent - whole.line().ascent())));
+                                    whole.origin(QPointF(kMargin - scroll, kMargin + ascent - whole.line().ascent())),
+                                    selection);
             }
             const int rowHeight = int(std::ceil((kMargin + whole.line().height()) * shown.devicePixelRatio()));
             QCOMPARE(shown.copy(0, 0, shown.width(), rowHeight), expected.copy(0, 0, shown.width(), rowHeight));
