@@ -12,7 +12,7 @@ namespace {
 // The bidirectional types the resolution tells apart; the explicit controls are BN here.
 enum class Type : std::uint8_t { L, R, AL, EN, ES, ET, AN, CS, NSM, BN, B, S, WS, ON };
 
-Type typeOf(char32_t c) {
+Type typeFromQt(char32_t c) {
     switch (QChar::direction(c)) {
         case QChar::DirL: return Type::L;
         case QChar::DirR: return Type::R;
@@ -33,6 +33,22 @@ Type typeOf(char32_t c) {
         case QChar::DirPDI: return Type::ON;
         default: return Type::BN;  // BN and the embeddings and overrides
     }
+}
+
+// The types of the first 256 code points, looked up once: most of a line's characters.
+struct LatinTypes {
+    Type types[256];
+    LatinTypes() {
+        for (char32_t c = 0; c < 256; ++c) types[c] = typeFromQt(c);
+    }
+};
+
+Type typeOf(char32_t c) {
+    static const LatinTypes latin;
+    if (c < 256) return latin.types[c];
+    if (c >= 0x05D0 && c <= 0x05EA) return Type::R;   // the Hebrew letters
+    if (c >= 0x0620 && c <= 0x064A) return Type::AL;  // the Arabic letters
+    return typeFromQt(c);
 }
 
 char32_t codePointAt(std::u16string_view text, std::size_t at) {
@@ -63,7 +79,7 @@ std::vector<std::uint8_t> resolve(std::u16string_view text, bool rightToLeftAfte
     // W2, W3: European numbers after Arabic letters are Arabic; Arabic letters are R.
     Type previous = sos, strong = sos;
     for (std::size_t i = 0; i < n; ++i) {
-        Type x = text[i] >= u'a' && text[i] <= u'z' ? Type::L : typeOf(codePointAt(text, i));
+        Type x = typeOf(codePointAt(text, i));
         if (x == Type::NSM || x == Type::BN) x = previous;
         previous = x;
         if (x == Type::L || x == Type::R || x == Type::AL)
