@@ -721,11 +721,13 @@ QTextLayout& TextArea::chunkLayout(LineView& view, std::size_t c) const {
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
     const std::size_t caretOffset = caret_ - std::min(caret_, view.start);
+    QList<QTextLayout::FormatRange> formats;
+    int preeditLength = 0;
     if (!preedit_.isEmpty() && model_.lineOf(caret_) == view.line && caretOffset >= chunk.start &&
         caretOffset <= std::size_t(chunk.start) + chunk.length &&
         (caretOffset < std::size_t(chunk.start) + chunk.length || c + 1 == view.chunks.size())) {
         layout->setPreeditArea(inLayout(chunk.rightToLeft, caretOffset - chunk.start), preedit_);
-        QList<QTextLayout::FormatRange> formats;
+        preeditLength = int(preedit_.size());
         for (const auto& a : preeditAttributes_) {
             if (a.type != QInputMethodEvent::TextFormat) continue;
             QTextCharFormat f = qvariant_cast<QTextFormat>(a.value).toCharFormat();
@@ -736,8 +738,15 @@ QTextLayout& TextArea::chunkLayout(LineView& view, std::size_t c) const {
             range.format = f;
             formats.append(range);
         }
-        layout->setFormats(formats);
     }
+    if (chunk.rightToLeft) {
+        // The marks draw nothing, even with a font that has no glyph for them (a box).
+        QTextCharFormat hidden;
+        hidden.setForeground(Qt::transparent);
+        formats.append({0, 1, hidden});
+        formats.append({int(chunk.length) + 1 + preeditLength, 1, hidden});
+    }
+    if (!formats.isEmpty()) layout->setFormats(formats);
     layout->beginLayout();
     QTextLine row = layout->createLine();
     if (row.isValid()) row.setLineWidth(1e9);

@@ -4,6 +4,8 @@
 // shows, takes the caret and answers clicks as in a layout of the whole line (what a plain text
 // edit draws), and a line with Thai keeps the rows' grid.
 #include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -11,8 +13,8 @@
 #include <QScrollBar>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
-#include <random>
 
 #include "window_fixture.h"
 
@@ -26,7 +28,8 @@ constexpr int kMargin = 4;  // the area's, left of its text
 // Words of `letters` (a range of code points) and of `others`, mixed at random, with spaces, to
 // `length` characters.
 QString words(char16_t first, char16_t last, int length, const QStringList& others = {}, unsigned seed = 1) {
-    std::mt19937 random(seed);
+    unsigned state = seed;  // a linear congruential generator: the same words everywhere
+    const auto random = [&state] { return (state = state * 1103515245u + 12345u) >> 8; };
     QString line;
     while (line.size() < length) {
         if (!line.isEmpty()) line += u' ';
@@ -80,6 +83,29 @@ public:
 private:
     QPlainTextEdit edit_;
 };
+
+// Whether the two pictures are alike but for glyphs one device pixel to the side, where a
+// chunk drawn on its own rounds its glyphs' places otherwise than the whole line (Windows' font
+// engine places glyphs on whole pixels): anything drawn in another order differs far more.
+bool alikeToAPixel(const QImage& shown, const QImage& expected) {
+    if (shown.size() != expected.size()) return false;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb p = shown.pixel(x, y);
+            if (p == expected.pixel(x, y)) continue;
+            if (!(x > 0 && p == expected.pixel(x - 1, y)) && !(x + 1 < shown.width() && p == expected.pixel(x + 1, y)))
+                return false;
+        }
+    return true;
+}
+
+// Without a font of a script its letters are boxes, which fall back otherwise in a chunk than in
+// the whole line (the Windows tests have Liberation's fonts alone, without Hebrew or Arabic).
+bool someFontHas(uint letter) {
+    const QStringList families = QFontDatabase::families();
+    return std::any_of(families.begin(), families.end(),
+                       [&](const QString& family) { return QFontMetrics(QFont(family)).inFontUcs4(letter); });
+}
 
 // Types `text` key by key, as a keyboard of its script would.
 void type(QWidget* widget, const QString& text) {
@@ -148,19 +174,25 @@ class WindowScriptsTest : public DrivenWindowTest {
 private slots:
     void positionsStandAsInTheWholeLine_data() {
         QTest::addColumn<QString>("line");
+        QTest::addColumn<uint>("letter");  // of the script, which a font here must have
+        const uint hebrewScript = 0x05D0, arabicScript = 0x0628;
         const QStringList latin{"word", "Quillmark", "2027", "3,14", "(nota)", "x=1", "12:30", "-5%"};
         const QStringList arabic{u8"مرحبا", u8"العالم", u8"١٢٣", u8"كتاب"};
-        QTest::newRow("Hebrew") << hebrew(5000);
-        QTest::newRow("Arabic") << words(u'\u0628', u'\u064A', 3000, {u8"٤٥", u8"في"});
-        QTest::newRow("Hebrew with Latin words and numbers") << words(u'\u05D0', u'\u05EA', 6000, latin + arabic, 2);
-        QTest::newRow("Latin with Hebrew words") << words(u'a', u'z', 5000, {u8"שלום", u8"עולם", "2027"}, 3);
+        QTest::newRow("Hebrew") << hebrew(5000) << hebrewScript;
+        QTest::newRow("Arabic") << words(u'\u0628', u'\u064A', 3000, {u8"٤٥", u8"في"}) << arabicScript;
+        QTest::newRow("Hebrew with Latin words and numbers")
+            << words(u'\u05D0', u'\u05EA', 6000, latin + arabic, 2) << hebrewScript;
+        QTest::newRow("Latin with Hebrew words") << words(u'a', u'z', 5000, {u8"שלום", u8"עולם", "2027"}, 3)
+                                                 << hebrewScript;
         QTest::newRow("Latin, then Hebrew to the end")
-            << words(u'a', u'z', 2000, {}, 4) + u' ' + hebrew(2000);
+            << words(u'a', u'z', 2000, {}, 4) + u' ' + hebrew(2000) << hebrewScript;
         QTest::newRow("Hebrew, a Latin run, Hebrew")
-            << hebrew(1500) + u' ' + words(u'a', u'z', 1500, {}, 5) + u' ' + hebrew(1500);
+            << hebrew(1500) + u' ' + words(u'a', u'z', 1500, {}, 5) + u' ' + hebrew(1500) << hebrewScript;
     }
     void positionsStandAsInTheWholeLine() {
         QFETCH(QString, line);
+        QFETCH(uint, letter);
+        if (!someFontHas(letter)) QSKIP("no font here has the script's letters");
         setLine(line);
         caretStandsAsInTheWholeLine(line);
         clicksLandAsInTheWholeLine(line);
@@ -177,6 +209,7 @@ private slots:
     void aLongHebrewLineIsDrawnInTheWholeLinesOrder() {
         QFETCH(int, from);
         QFETCH(int, length);
+        if (!someFontHas(0x05D0)) QSKIP("no font here has Hebrew letters");
         const QString line = hebrew(5000);
         setLine(line);
         TextArea* a = area();
@@ -209,7 +242,8 @@ private slots:
                                     selection);
             }
             const int rowHeight = int(std::ceil((kMargin + whole.line().height()) * shown.devicePixelRatio()));
-            QCOMPARE(shown.copy(0, 0, shown.width(), rowHeight), expected.copy(0, 0, shown.width(), rowHeight));
+            QVERIFY2(alikeToAPixel(shown.copy(0, 0, shown.width(), rowHeight), expected.copy(0, 0, shown.width(), rowHeight)),
+                     qPrintable(QString("scrolled %1").arg(scroll)));
         }
     }
 
