@@ -7,11 +7,12 @@
 // near the start of the line (where both sides show it) and nothing else happens. A step that
 // is not painted within 30 s gives no figure.
 //
-//     long_line_probe [--area | --bare] [--keys K] [--blink S] N...
+//     long_line_probe [--area | --bare] [--hebrew] [--keys K] [--blink S] N...
 //
 // e.g. long_line_probe --area 10 (millions of characters); both sides in turn when neither is
 // named. K keystrokes after the first (default 20 for a text area, 1 for the bare one, whose
-// keystroke lays out the whole line again); S seconds of blinking (default 10).
+// keystroke lays out the whole line again); S seconds of blinking (default 10). --hebrew: the
+// line's letters Hebrew ones, so that it runs right to left (the keys still type Latin letters).
 #include <QApplication>
 #include <QEventLoop>
 #include <QEventLoop>
@@ -114,8 +115,16 @@ void checkCaretShown(Side& side, const char* after) {
 
 constexpr double kLimitMs = 30000;
 
-void measureLine(Side& side, double millions, int keys, double blinkSeconds) {
-    const std::u16string line = makeLine(std::size_t(millions * 1e6), 15);
+// The same line with Hebrew letters for the Latin ones.
+std::u16string inHebrew(std::u16string line) {
+    for (char16_t& c : line)
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) c = char16_t(u'\u05D0' + (c - u'A') % 27);
+    return line;
+}
+
+void measureLine(Side& side, double millions, bool hebrew, int keys, double blinkSeconds) {
+    std::u16string line = makeLine(std::size_t(millions * 1e6), 15);
+    if (hebrew) line = inHebrew(std::move(line));
     QAbstractScrollArea& widget = side.widget();
     widget.resize(700, 400);
     widget.show();
@@ -124,7 +133,7 @@ void measureLine(Side& side, double millions, int keys, double blinkSeconds) {
     widget.setFocus(Qt::OtherFocusReason);
     waitForPaint(widget.viewport(), Stopwatch());
     const double before = residentMb();
-    std::printf("%s, one line of %.1f M characters\n", side.name(), millions);
+    std::printf("%s, one line of %.1f M characters%s\n", side.name(), millions, hebrew ? ", Hebrew" : "");
 
     Stopwatch shown;
     side.setText(line);
@@ -203,7 +212,7 @@ void measureLine(Side& side, double millions, int keys, double blinkSeconds) {
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    bool area = true, bare = true;
+    bool area = true, bare = true, hebrew = false;
     int keys = -1;
     double blink = 10;
     std::vector<double> sizes;
@@ -212,6 +221,8 @@ int main(int argc, char* argv[]) {
             bare = false;
         else if (std::strcmp(argv[i], "--bare") == 0)
             area = false;
+        else if (std::strcmp(argv[i], "--hebrew") == 0)
+            hebrew = true;
         else if (std::strcmp(argv[i], "--keys") == 0 && i + 1 < argc)
             keys = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--blink") == 0 && i + 1 < argc)
@@ -227,7 +238,7 @@ int main(int argc, char* argv[]) {
                 side = std::make_unique<Area>();
             else
                 side = std::make_unique<Bare>();
-            measureLine(*side, millions, keys >= 0 ? keys : side->defaultKeys(), blink);
+            measureLine(*side, millions, hebrew, keys >= 0 ? keys : side->defaultKeys(), blink);
         }
     }
     return 0;

@@ -11,9 +11,11 @@ case "${1:-build}" in
   # x11-session-utils: xsm, the session manager of an end-to-end test; x11-xserver-utils: its
   # iceauth; x11-utils: xwininfo and xprop, which look into its windows; icewm: a window manager
   # with a taskbar, for the window on a laptop's screen; dbus, at-spi2-core and python3-pyatspi: a
-  # D-Bus session, the accessibility bus and a screen reader's client of a text area.
+  # D-Bus session, the accessibility bus and a screen reader's client of a text area;
+  # fonts-thai-tlwg: a Thai fallback font, taller than the window's, for the tests of the rows' grid.
   test)  packages+=(libgtest-dev libx11-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
-                    x11-session-utils x11-xserver-utils x11-utils icewm dbus at-spi2-core python3-pyatspi) ;;
+                    x11-session-utils x11-xserver-utils x11-utils icewm dbus at-spi2-core python3-pyatspi
+                    fonts-thai-tlwg) ;;
   bench) packages+=(libbenchmark-dev time python3 xvfb) ;;
   # The Debian package (dpkg-shlibdeps finds its library dependencies; dpkg-buildflags its
   # hardening), its validators (lintian for the package as a whole, devscripts' hardening-check for

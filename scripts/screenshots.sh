@@ -262,6 +262,42 @@ for scale in 1.25 1.5 1.75 2; do
   stop
 done
 
+# --- Scripts: a Hebrew line of 5,000 characters, a line with Thai -------------------------------
+# In note 2, opened in the editor. A note holding what Windows-1252 lacks is stored in UTF-8,
+# behind its byte order mark.
+store_utf8() {  # store_utf8 <file>: standard input, one line per line
+  local text
+  text="$(cat)"
+  { printf '\xEF\xBB\xBF'; printf '%s' "$text" | sed 's/$/\r/' | head -c -1; } >"$folder/$1"
+}
+# Numbered words, so that their order shows: at the line's far left its last numbers.
+hebrew_line() {
+  local LC_ALL=C.UTF-8 line="" i=1
+  while [ "${#line}" -lt 5000 ]; do line+="מספר $i "; i=$((i + 1)); done
+  printf '%s' "${line:0:5000}"
+}
+if [ -z "$windows" ]; then
+  long="$(hebrew_line)"
+  store_utf8 data/2.nfl <<EOF
+Uma linha de 5.000 caracteres em hebraico e, abaixo, o seu fim numa linha curta:
+$long
+$(LC_ALL=C.UTF-8 bash -c 'printf "%s" "${1: -60}"' _ "$long")
+EOF
+  start
+  double_click 500 250
+  shot hebraico.png
+  stop
+  store_utf8 data/2.nfl <<'EOF'
+Uma linha em português acima
+ภาษาไทย: สวัสดีครับ ยินดีต้อนรับ – Thai com palavras latinas na mesma linha
+Uma linha em português abaixo
+EOF
+  start
+  double_click 500 250
+  shot tailandes.png
+  stop
+fi
+
 # --- The window on a laptop's screen ------------------------------------------------------------
 # 1366 x 768 with a taskbar along the bottom: the window fitted above it, then dragged wider and
 # lower, the design centred in it. On Linux IceWM is the window manager with its taskbar; on

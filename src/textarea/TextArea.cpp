@@ -25,6 +25,7 @@
 #include "storage/errors.h"
 #include "storage/text_file.h"
 #include "text/characters.h"
+#include "textarea/line_directions.h"
 #include "textarea/text_rules.h"
 
 namespace quillmark {
@@ -74,6 +75,21 @@ std::size_t fittingLength(std::u16string_view text, std::size_t room) {
 }
 
 std::u16string u16(const QString& s) { return s.toStdU16String(); }
+
+// A right-to-left chunk is laid out between two right-to-left marks, invisible and of no
+// width: left to right like the whole line, whose layout then gives its characters the levels
+// and its caret the places they have in the line. Its positions stand one further on.
+constexpr char16_t kRightToLeftMark = u'\u200F';
+int inLayout(bool rightToLeft, std::size_t offset) { return int(offset) + (rightToLeft ? 1 : 0); }
+
+std::u16string_view viewOf(const QString& s) { return {reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size())}; }
+
+// What tells a chunk's characters from what they were when it was cut (FNV-1a).
+std::uint32_t contentHash(std::u16string_view text) {
+    std::uint32_t h = 2166136261u;
+    for (const char16_t c : text) h = (h ^ c) * 16777619u;
+    return h;
+}
 
 QString translated(const char* text) { return QCoreApplication::translate("QWidgetTextControl", text); }
 
@@ -431,6 +447,9 @@ QString TextArea::displayText(std::size_t from, std::size_t length) const {
 void TextArea::splitIntoChunks(LineView& view) const {
     view.chunks.clear();
     view.layouts.clear();
+    view.order.clear();
+    view.places.clear();
+    view.recutFrom = SIZE_MAX;
     view.sumsDirty = true;
     view.measuredWidth = 0;
     view.measuredChars = 0;
@@ -439,24 +458,31 @@ void TextArea::splitIntoChunks(LineView& view) const {
         view.chunks.push_back({0, std::uint32_t(view.length), -1});
         return;
     }
-    view.chunks.reserve(view.length / kChunk + 1);
-    std::size_t at = 0;
-    while (at < view.length) {
-        std::size_t end = std::min(at + kChunk, view.length);
-        if (end < view.length) {
-            // After a space where there is one near, so that words are shaped whole.
-            for (std::size_t back = end; back > end - 32; --back)
-                if (model_.at(view.start + back - 1) == u' ') {
-                    end = back;
-                    break;
-                }
-            // Never inside a character as the user sees it: its layout would be cut in two. Two
-            // characters below the combining marks always part.
-            const std::size_t at = view.start + end;
-            if (model_.at(at - 1) >= 0x300 || model_.at(at) >= 0x300) end = motion_.nearClusterEndFrom(at) - view.start;
+    const auto [first, second] = model_.pieces(view.start, view.length);
+    view.bothWays = text::mayRunRightToLeft(first) || text::mayRunRightToLeft(second);
+    if (view.bothWays) {
+        cutByDirection(view, 0, 0);
+    } else {
+        view.chunks.reserve(view.length / kChunk + 1);
+        std::size_t at = 0;
+        while (at < view.length) {
+            std::size_t end = std::min(at + kChunk, view.length);
+            if (end < view.length) {
+                // After a space where there is one near, so that words are shaped whole.
+                for (std::size_t back = end; back > end - 32; --back)
+                    if (model_.at(view.start + back - 1) == u' ') {
+                        end = back;
+                        break;
+                    }
+                // Never inside a character as the user sees it: its layout would be cut in two.
+                // Two characters below the combining marks always part.
+                const std::size_t cut = view.start + end;
+                if (model_.at(cut - 1) >= 0x300 || model_.at(cut) >= 0x300)
+                    end = motion_.nearClusterEndFrom(cut) - view.start;
+            }
+            view.chunks.push_back({std::uint32_t(at), std::uint32_t(end - at), -1});
+            at = end;
         }
-        view.chunks.push_back({std::uint32_t(at), std::uint32_t(end - at), -1});
-        at = end;
     }
     // A line of up to some thousands of characters is measured whole at once (a few
     // milliseconds), so its columns are exact; a longer one is measured where it is seen.
@@ -465,6 +491,101 @@ void TextArea::splitIntoChunks(LineView& view) const {
     const std::size_t measured = view.chunks.size() <= kMeasureWhole ? view.chunks.size() : 1;
     for (std::size_t c = 0; c < measured; ++c) chunkLayout(view, c);
     updateSums(view);
+}
+
+// Cuts chunks [first, last) again by the directions of their characters (all of the line when
+// there are none), widened to chunks that start with a strong letter, where the directions
+// before and after part: what lies outside keeps its chunks, widths and layouts.
+void TextArea::cutByDirection(LineView& view, std::size_t first, std::size_t last) const {
+    // What the layouts see, the line's breaks and such shown as their placeholders.
+    const auto charsAround = [&](std::size_t at) {
+        const std::size_t from = at >= 2 ? at - 2 : 0;
+        return std::pair{displayText(view.start + from, std::min(view.length, at + 2) - from), at - from};
+    };
+    const auto startsStrong = [&](std::size_t c) {
+        const auto [around, at] = charsAround(view.chunks[c].start);
+        return text::startsStrong(viewOf(around), at);
+    };
+    std::size_t from = 0, to = view.length;
+    text::Neighbours neighbours;
+    if (!view.chunks.empty()) {
+        while (first > 0 && !startsStrong(first)) --first;
+        // A right-to-left chunk after must start where such a chunk may.
+        const auto keepsNext = [&](std::size_t c) {
+            if (!view.chunks[c].rightToLeft) return true;
+            const auto [around, at] = charsAround(view.chunks[c].start);
+            return text::mayEndRightToLeftPiece(viewOf(around), at);
+        };
+        while (last < view.chunks.size() && !(startsStrong(last) && keepsNext(last))) ++last;
+        from = view.chunks[first].start;
+        to = last < view.chunks.size() ? view.chunks[last].start : view.length;
+        if (first > 0 && view.chunks[first - 1].rightToLeft) {
+            const auto [around, at] = charsAround(from);
+            neighbours.rightToLeftBefore = text::startsRightToLeft(viewOf(around), at);
+        }
+        neighbours.rightToLeftAfter = last < view.chunks.size() && view.chunks[last].rightToLeft;
+    } else {
+        first = last = 0;
+    }
+    const QString shown = displayText(view.start + from, to - from);
+    const std::u16string_view stretch = viewOf(shown);
+    const std::vector<text::LinePiece> pieces = text::cutByDirection(stretch, kChunk, neighbours);
+    std::vector<Chunk> cut;
+    cut.reserve(pieces.size());
+    for (const text::LinePiece& piece : pieces) {
+        Chunk chunk{std::uint32_t(from + piece.start), std::uint32_t(piece.length), -1};
+        chunk.content = contentHash(stretch.substr(piece.start, piece.length));
+        chunk.rightToLeft = piece.rightToLeft;
+        cut.push_back(chunk);
+    }
+    for (std::size_t c = first; c < last; ++c)
+        if (view.chunks[c].width >= 0) {
+            view.measuredWidth -= view.chunks[c].width;
+            view.measuredChars -= view.chunks[c].length;
+        }
+    // The layouts of the chunks after move with them.
+    const std::ptrdiff_t shift = std::ptrdiff_t(cut.size()) - std::ptrdiff_t(last - first);
+    decltype(view.layouts) layouts;
+    for (auto& [c, layout] : view.layouts)
+        if (c < first)
+            layouts.emplace(c, std::move(layout));
+        else if (c >= last)
+            layouts.emplace(std::size_t(std::ptrdiff_t(c) + shift), std::move(layout));
+    view.layouts = std::move(layouts);
+    view.chunks.erase(view.chunks.begin() + std::ptrdiff_t(first), view.chunks.begin() + std::ptrdiff_t(last));
+    view.chunks.insert(view.chunks.begin() + std::ptrdiff_t(first), cut.begin(), cut.end());
+    view.bothWays = true;
+    view.recutFrom = SIZE_MAX;
+    view.sumsDirty = true;
+    orderChunks(view);
+}
+
+// The chunks on screen: each run of right-to-left chunks in reverse.
+void TextArea::orderChunks(LineView& view) const {
+    const std::size_t n = view.chunks.size();
+    view.order.resize(n);
+    view.places.resize(n);
+    for (std::size_t c = 0; c < n;) {
+        std::size_t end = c + 1;
+        if (view.chunks[c].rightToLeft)
+            while (end < n && view.chunks[end].rightToLeft) ++end;
+        for (std::size_t k = c; k < end; ++k) view.order[k] = std::uint32_t(end - 1 - (k - c));
+        c = end;
+    }
+    for (std::size_t s = 0; s < n; ++s) view.places[view.order[s]] = std::uint32_t(s);
+}
+
+// A chunk measured after an edit is cut again if its characters may no longer keep the order:
+// in a line with both directions whenever they changed, in another when it now has some.
+void TextArea::checkDirections(LineView& view, std::size_t c) const {
+    const Chunk& chunk = view.chunks[c];
+    if (view.chunks.size() <= 1) return;
+    const QString shown = displayText(view.start + chunk.start, chunk.length);
+    const bool kept = view.bothWays && chunk.content != 0 ? contentHash(viewOf(shown)) == chunk.content
+                                                          : !text::mayRunRightToLeft(viewOf(shown));
+    if (kept) return;
+    view.recutTo = view.recutFrom == SIZE_MAX ? c : std::max(view.recutTo, c);
+    view.recutFrom = std::min(view.recutFrom, c);
 }
 
 TextArea::LineView& TextArea::lineView(std::size_t line) const {
@@ -477,6 +598,12 @@ TextArea::LineView& TextArea::lineView(std::size_t line) const {
         slot->start = start;
         slot->length = length;
         splitIntoChunks(*slot);
+    } else if (slot->recutFrom != SIZE_MAX) {
+        cutByDirection(*slot, slot->recutFrom, slot->recutTo + 1);
+        if (slot->chunks.size() <= kMeasureWhole)
+            for (std::size_t c = 0; c < slot->chunks.size(); ++c)
+                if (slot->chunks[c].width < 0) chunkLayout(*slot, c);
+        updateSums(*slot);
     }
     slot->used = ++useCount_;
     return *slot;
@@ -486,8 +613,9 @@ QTextLayout& TextArea::chunkLayout(LineView& view, std::size_t c) const {
     auto& layout = view.layouts[c];
     if (layout) return *layout;
     const Chunk& chunk = view.chunks[c];
-    layout = std::make_unique<QTextLayout>(displayText(view.start + chunk.start, chunk.length), font(),
-                                           const_cast<QWidget*>(static_cast<const QWidget*>(viewport())));
+    QString shown = displayText(view.start + chunk.start, chunk.length);
+    if (chunk.rightToLeft) shown = QChar(kRightToLeftMark) + shown + QChar(kRightToLeftMark);
+    layout = std::make_unique<QTextLayout>(shown, font(), const_cast<QWidget*>(static_cast<const QWidget*>(viewport())));
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(kTabStop);
@@ -495,29 +623,39 @@ QTextLayout& TextArea::chunkLayout(LineView& view, std::size_t c) const {
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
     const std::size_t caretOffset = caret_ - std::min(caret_, view.start);
+    QList<QTextLayout::FormatRange> formats;
+    int preeditLength = 0;
     if (!preedit_.isEmpty() && model_.lineOf(caret_) == view.line && caretOffset >= chunk.start &&
         caretOffset <= std::size_t(chunk.start) + chunk.length &&
         (caretOffset < std::size_t(chunk.start) + chunk.length || c + 1 == view.chunks.size())) {
-        layout->setPreeditArea(int(caretOffset - chunk.start), preedit_);
-        QList<QTextLayout::FormatRange> formats;
+        layout->setPreeditArea(inLayout(chunk.rightToLeft, caretOffset - chunk.start), preedit_);
+        preeditLength = int(preedit_.size());
         for (const auto& a : preeditAttributes_) {
             if (a.type != QInputMethodEvent::TextFormat) continue;
             QTextCharFormat f = qvariant_cast<QTextFormat>(a.value).toCharFormat();
             if (!f.isValid()) continue;
             QTextLayout::FormatRange range;
-            range.start = int(caretOffset - chunk.start) + a.start;
+            range.start = inLayout(chunk.rightToLeft, caretOffset - chunk.start) + a.start;
             range.length = a.length;
             range.format = f;
             formats.append(range);
         }
-        layout->setFormats(formats);
     }
+    if (chunk.rightToLeft) {
+        // The marks draw nothing, even with a font that has no glyph for them (a box).
+        QTextCharFormat hidden;
+        hidden.setForeground(Qt::transparent);
+        formats.append({0, 1, hidden});
+        formats.append({int(chunk.length) + 1 + preeditLength, 1, hidden});
+    }
+    if (!formats.isEmpty()) layout->setFormats(formats);
     layout->beginLayout();
     QTextLine row = layout->createLine();
     if (row.isValid()) row.setLineWidth(1e9);
     layout->endLayout();
     const float width = row.isValid() ? float(row.naturalTextWidth()) : 0.0f;
     Chunk& measured = view.chunks[c];
+    if (measured.width < 0 && view.length > kLongLine) checkDirections(view, c);
     if (measured.width != width) {
         if (measured.width >= 0) {
             view.measuredWidth -= measured.width;
@@ -541,9 +679,9 @@ void TextArea::updateSums(LineView& view) const {
         view.perCharacter = view.measuredWidth / double(view.measuredChars);
     const double perCharacter = view.perCharacter >= 0 ? view.perCharacter : averageWidth_;
     double x = 0;
-    for (std::size_t c = 0; c < view.chunks.size(); ++c) {
-        view.sums[c] = x;
-        const Chunk& chunk = view.chunks[c];
+    for (std::size_t s = 0; s < view.chunks.size(); ++s) {
+        view.sums[s] = x;
+        const Chunk& chunk = view.chunks[view.chunkIn(s)];
         x += chunk.width >= 0 ? chunk.width : chunk.length * perCharacter;
     }
     view.sums.back() = x;
@@ -559,7 +697,7 @@ std::size_t TextArea::chunkAt(const LineView& view, std::size_t offset) const {
 std::size_t TextArea::chunkAtX(LineView& view, double x) const {
     updateSums(view);
     const auto it = std::upper_bound(view.sums.begin(), view.sums.end() - 1, x);
-    return it == view.sums.begin() ? 0 : std::size_t(it - view.sums.begin()) - 1;
+    return view.chunkIn(it == view.sums.begin() ? 0 : std::size_t(it - view.sums.begin()) - 1);
 }
 
 double TextArea::xOf(std::size_t position) const {
@@ -567,11 +705,15 @@ double TextArea::xOf(std::size_t position) const {
     LineView& view = lineView(line);
     const std::size_t offset = std::min(position - std::min(position, view.start), view.length);
     std::size_t c = chunkAt(view, offset);
-    if (c > 0 && offset == view.chunks[c].start && offset == view.length) --c;
+    // Where left-to-right text meets a right-to-left stretch the caret stands at the end of the
+    // left-to-right text, as in a layout of the whole line.
+    if (c > 0 && offset == view.chunks[c].start &&
+        (offset == view.length || (view.chunks[c].rightToLeft && !view.chunks[c - 1].rightToLeft)))
+        --c;
     QTextLayout& layout = chunkLayout(view, c);
     updateSums(view);
-    int local = int(offset - view.chunks[c].start);
-    return view.sums[c] + layout.lineAt(0).cursorToX(local);
+    const Chunk& chunk = view.chunks[c];
+    return view.left(c) + layout.lineAt(0).cursorToX(inLayout(chunk.rightToLeft, offset - chunk.start));
 }
 
 std::size_t TextArea::positionAtX(std::size_t line, double x) const {
@@ -582,8 +724,14 @@ std::size_t TextArea::positionAtX(std::size_t line, double x) const {
     c = chunkAtX(view, x);
     QTextLayout& at = chunkLayout(view, c);
     updateSums(view);
-    const int local = at.lineAt(0).xToCursor(x - view.sums[c], QTextLine::CursorBetweenCharacters);
-    return snap(view.start + view.chunks[c].start + std::size_t(std::max(local, 0)));
+    // Beside the line as on its first or last character: a plain text edit takes the far left
+    // of a right-to-left line for its end.
+    const double width = view.sums.back();
+    if (width > 1) x = std::clamp(x, 0.5, width - 0.5);
+    const Chunk& chunk = view.chunks[c];
+    const int local = at.lineAt(0).xToCursor(x - view.left(c), QTextLine::CursorBetweenCharacters) -
+                      inLayout(chunk.rightToLeft, 0);
+    return snap(view.start + chunk.start + std::size_t(std::clamp(local, 0, int(chunk.length))));
 }
 
 QTextLayout& TextArea::wrappedLayout(LineView& view) const {
@@ -757,9 +905,11 @@ void TextArea::ensureCaretVisible() {
             horizontalScrollBar()->setValue(int(x - width + width / 4.0));
         LineView& view = lineView(row.line);
         bool measured = false;
-        for (std::size_t c = chunkAtX(view, horizontalScrollBar()->value() - kMargin); c < view.chunks.size(); ++c) {
+        for (std::size_t s = view.slotOf(chunkAtX(view, horizontalScrollBar()->value() - kMargin));
+             s < view.chunks.size(); ++s) {
             updateSums(view);
-            if (view.sums[c] > x) break;
+            if (view.sums[s] > x) break;
+            const std::size_t c = view.chunkIn(s);
             if (view.chunks[c].width < 0) {
                 chunkLayout(view, c);
                 measured = true;
@@ -836,7 +986,8 @@ QRect TextArea::caretRect() const {
             if (a.type == QInputMethodEvent::Cursor) cursor = a.start;
         QTextLayout& layout = chunkLayout(view, c);
         updateSums(view);
-        x = view.sums[c] + layout.lineAt(0).cursorToX(int(offset - view.chunks[c].start) + cursor);
+        x = view.left(c) +
+            layout.lineAt(0).cursorToX(inLayout(view.chunks[c].rightToLeft, offset - view.chunks[c].start) + cursor);
     }
     const int left = kMargin - horizontalScrollBar()->value();
     return QRect(int(std::floor(left + x)), int(std::lround(y)), 1, int(std::ceil(lineHeight_)));
@@ -902,11 +1053,14 @@ void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip)
     const std::size_t selFrom = selectionStart(), selTo = selectionEnd();
     const double left = kMargin - horizontalScrollBar()->value();
     LineView& view = lineView(row.line);
+    // Every row's baseline is the font's, whatever a fallback font brings into it (Thai's
+    // stands lower): the rows keep their grid.
+    const auto onGrid = [&](const QTextLine& r, double top) { return top + ascent_ - r.ascent(); };
 
     QTextCharFormat markFormat;
     if (marker_) markFormat.setBackground(kMarkColour);
     std::vector<Range> marks;
-    const auto selectionIn = [&](std::size_t from, std::size_t length) {
+    const auto selectionIn = [&](std::size_t from, std::size_t length, int shift = 0) {
         QList<QTextLayout::FormatRange> ranges;
         if (marker_) {
             marks.clear();
@@ -914,14 +1068,14 @@ void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip)
             for (const auto& [first, last] : marks) {
                 const std::size_t a = std::max(first, from), b = std::min(last, from + length);
                 if (a >= b) continue;
-                ranges.append({int(a - from), int(b - a), markFormat});
+                ranges.append({int(a - from) + shift, int(b - a), markFormat});
             }
         }
         // Last, so that the selection shows over a mark.
         const std::size_t a = std::max(selFrom, from), b = std::min(selTo, from + length);
         if (a < b) {
             QTextLayout::FormatRange range;
-            range.start = int(a - from);
+            range.start = int(a - from) + shift;
             range.length = int(b - a);
             range.format = selectionFormat;
             ranges.append(range);
@@ -933,7 +1087,7 @@ void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip)
         QTextLayout& layout = wrappedLayout(view);
         if (row.sub < layout.lineCount()) {
             const QTextLine r = layout.lineAt(row.sub);
-            const QPointF origin(left, y - r.y());
+            const QPointF origin(left, onGrid(r, y) - r.y());
             layout.draw(&painter, origin, selectionIn(view.start, view.length), clip);
             endX = r.naturalTextWidth();
         }
@@ -941,20 +1095,20 @@ void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip)
     } else {
         const double from = horizontalScrollBar()->value() - kMargin;
         const double to = from + viewport()->width();
-        std::size_t c = chunkAtX(view, from);
-        for (; c < view.chunks.size(); ++c) {
+        for (std::size_t s = view.slotOf(chunkAtX(view, from)); s < view.chunks.size(); ++s) {
+            const std::size_t c = view.chunkIn(s);
             QTextLayout& layout = chunkLayout(view, c);
             updateSums(view);
-            if (view.sums[c] > to) break;
+            if (view.sums[s] > to) break;
             const Chunk& chunk = view.chunks[c];
-            layout.draw(&painter, QPointF(left + view.sums[c], y), selectionIn(view.start + chunk.start, chunk.length),
-                        clip);
-            measuredWidest_ = std::max(measuredWidest_, view.sums[c + 1]);
+            layout.draw(&painter, QPointF(left + view.sums[s], onGrid(layout.lineAt(0), y)),
+                        selectionIn(view.start + chunk.start, chunk.length, inLayout(chunk.rightToLeft, 0)), clip);
+            measuredWidest_ = std::max(measuredWidest_, view.sums[s + 1]);
         }
         // Chunks out of sight keep their widths, not their layouts.
         for (auto it = view.layouts.begin(); it != view.layouts.end();) {
             const std::size_t k = it->first;
-            if (view.layouts.size() > 32 && (view.sums[k + 1] < from - 2000 || view.sums[k] > to + 2000))
+            if (view.layouts.size() > 32 && (view.right(k) < from - 2000 || view.left(k) > to + 2000))
                 it = view.layouts.erase(it);
             else
                 ++it;

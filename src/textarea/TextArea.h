@@ -5,6 +5,8 @@
 // A line is laid out in chunks of a few hundred characters, each with its width once measured
 // (estimated before), so a line of ten million characters costs what its visible part costs:
 // painting, the caret, clicks and the selection all go through the same chunks and offsets.
+// A line with right-to-left text is cut where its directions allow and its chunks are shown in
+// the order of the whole line (line_directions.h).
 // A lone CR or LF is an ordinary character of its line, invisible and of no width.
 #pragma once
 
@@ -201,11 +203,14 @@ protected:
     void insertFromMimeData(const QMimeData* source);
 
 private:
-    // A piece of a line laid out on its own: [start, start + length) of the line.
+    // A piece of a line laid out on its own: [start, start + length) of the line, in the line's
+    // order, left to right or (a piece of a longer right-to-left stretch) right to left.
     struct Chunk {
         std::uint32_t start = 0;
         std::uint32_t length = 0;
         float width = -1;  // below 0 until measured
+        std::uint32_t content = 0;  // a hash of its characters when cut, in a line with both directions
+        bool rightToLeft = false;
     };
     // What the view knows of one line: its chunks, their widths and running sums, and the
     // layouts of the chunks drawn lately.
@@ -214,7 +219,16 @@ private:
         std::size_t start = 0;   // in the text
         std::size_t length = 0;  // without the break
         std::vector<Chunk> chunks;
-        std::vector<double> sums;  // x where each chunk starts, and the line's width last
+        // Whether the line holds text that runs right to left; then its chunks stand on screen in
+        // `order` (left to right), and chunk c in place places[c].
+        bool bothWays = false;
+        std::vector<std::uint32_t> order;
+        std::vector<std::uint32_t> places;
+        // The chunks an edit changed so that they may no longer keep the line's order: cut again
+        // (with their neighbours as far as needed) before the view is used next.
+        std::size_t recutFrom = SIZE_MAX;
+        std::size_t recutTo = 0;
+        std::vector<double> sums;  // x where each place on screen starts, and the line's width last
         bool sumsDirty = true;
         double measuredWidth = 0;       // of the chunks measured
         std::size_t measuredChars = 0;  // and their characters
@@ -223,6 +237,11 @@ private:
         // Wrapping: one layout of the whole line, its rows.
         std::unique_ptr<QTextLayout> wrapped;
         std::uint64_t used = 0;
+
+        std::size_t chunkIn(std::size_t slot) const { return order.empty() ? slot : order[slot]; }
+        std::size_t slotOf(std::size_t chunk) const { return places.empty() ? chunk : places[chunk]; }
+        double left(std::size_t chunk) const { return sums[slotOf(chunk)]; }
+        double right(std::size_t chunk) const { return sums[slotOf(chunk) + 1]; }
     };
     // A row on screen: a line, or with wrapping one of its rows.
     struct Row {
@@ -248,6 +267,9 @@ private:
     // Layout.
     LineView& lineView(std::size_t line) const;
     void splitIntoChunks(LineView& view) const;
+    void cutByDirection(LineView& view, std::size_t first, std::size_t last) const;  // chunks [first, last)
+    void orderChunks(LineView& view) const;
+    void checkDirections(LineView& view, std::size_t chunk) const;
     QTextLayout& chunkLayout(LineView& view, std::size_t chunk) const;
     QString displayText(std::size_t from, std::size_t length) const;
     void updateSums(LineView& view) const;
