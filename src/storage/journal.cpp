@@ -578,11 +578,6 @@ void JournalSet::tick() {
     flushed_.wait(lock, [&] { return tickDone_ >= asked; });
 }
 
-std::uint64_t JournalSet::syncs() const {
-    std::lock_guard lock(mutex_);
-    return syncs_;
-}
-
 void JournalSet::flush() {
     std::unique_lock lock(mutex_);
     const std::uint64_t asked = ++flushAsked_;

@@ -216,8 +216,6 @@ public:
     // Has the set's thread write and sync what is due by its clock now, and returns once it has:
     // for a clock of the caller's own.
     void tick();
-    // How many times a journal was synced to the disk, for tests of the deadlines.
-    std::uint64_t syncs() const;
     // Writes and syncs everything queued now, and returns once that is done (or has failed).
     void flush();
     // The failures since the last call, one line each ("<file>: <reason>").
@@ -244,6 +242,7 @@ public:
     static bool needsCheckpoint(std::uint64_t recordBytes, std::size_t textLength);
 
 private:
+    friend struct JournalSetProbe;  // tests (journal_p.h)
     struct Entry;
     using Clock = std::chrono::steady_clock;
 

@@ -84,11 +84,12 @@ public:
     // What is wrong inside: a block out of its bounds, a block's or the tree's sums that are not
     // those of the lengths; empty when nothing is.
     std::string fault() const;
-    // Tests only: breaks one of the invariants fault() checks, on purpose.
+
+private:
+    friend struct TextModelProbe;  // tests (text_model_p.h)
     enum class Break { BlockTooLarge, BlockSum, BlockLongest, TreeSum };
     void breakForTest(Break what);
 
-private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -160,15 +161,13 @@ public:
     // equal to the lines of the text, the longest line) and throws std::logic_error naming the
     // first one broken.
     void check() const;
-    // Tests only: breaks an invariant of the model, or of its line index, for check() to find.
-    enum class Break { Gap, Longest };
-    void breakForTest(Break what) { (what == Break::Gap ? gapStart_ : longest_) = length_ + 1; }
-    void breakForTest(LineIndex::Break what) { lines_.breakForTest(what); }
 
-    // Bytes held, the buffer, the index and the undo history, for the benchmarks.
+    // Bytes held: the buffer, the index and the undo history.
     std::size_t memoryUsed() const;
 
 private:
+    friend struct TextModelProbe;  // tests (text_model_p.h)
+
     std::size_t gapLength() const { return buffer_.size() - length_; }
     void moveGap(std::size_t to) const;
     void makeRoom(std::size_t characters);

@@ -2,6 +2,7 @@
 // The recovery journal: what its bytes replay to, cut short or damaged, and what the journal set
 // writes to its files.
 #include "storage/journal.h"
+#include "storage/journal_p.h"
 
 #include <gtest/gtest.h>
 
@@ -413,7 +414,7 @@ TEST_F(JournalSetTest, WritesAndSyncsComeByTheirDeadlinesWhateverFollows) {
     EXPECT_FALSE(written());
     at(250);
     EXPECT_TRUE(written() == text);
-    EXPECT_EQ(set.syncs(), 0u);
+    EXPECT_EQ(JournalSetProbe::syncs(set), 0u);
     // That first write made the file whole, synced; the records after it are synced a sync
     // delay after the first of them, whatever is written meanwhile.
     at(350);
@@ -425,9 +426,9 @@ TEST_F(JournalSetTest, WritesAndSyncsComeByTheirDeadlinesWhateverFollows) {
     at(950);  // appended too, not putting the sync off
     EXPECT_TRUE(written() == text);
     at(1349);
-    EXPECT_EQ(set.syncs(), 0u);
+    EXPECT_EQ(JournalSetProbe::syncs(set), 0u);
     at(1350);
-    EXPECT_EQ(set.syncs(), 1u);
+    EXPECT_EQ(JournalSetProbe::syncs(set), 1u);
 }
 
 // A journal read from its file in pieces gives what its bytes give, cut anywhere.

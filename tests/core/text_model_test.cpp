@@ -2,6 +2,7 @@
 // The text model: its lines against the content rules, edits that make and undo line breaks at
 // their edges, the undo steps, and long runs of random edits against a plain string.
 #include "textarea/text_model.h"
+#include "textarea/text_model_p.h"
 
 #include <gtest/gtest.h>
 
@@ -520,13 +521,13 @@ TEST(ModelCheck, FindsEveryInvariantBrokenOnPurpose) {
         std::function<void(TextModel&)> breakIt;
         const char* named;
     } cases[] = {
-        {"the gap", [](TextModel& m) { m.breakForTest(TextModel::Break::Gap); }, "gap"},
-        {"the longest line", [](TextModel& m) { m.breakForTest(TextModel::Break::Longest); }, "longest line"},
-        {"a block past its size", [](TextModel& m) { m.breakForTest(LineIndex::Break::BlockTooLarge); }, "block 0 holds"},
-        {"a block's sum", [](TextModel& m) { m.breakForTest(LineIndex::Break::BlockSum); }, "wrong sum"},
-        {"a block's longest line", [](TextModel& m) { m.breakForTest(LineIndex::Break::BlockLongest); },
+        {"the gap", [](TextModel& m) { TextModelProbe::breakInvariant(m, TextModelProbe::Break::Gap); }, "gap"},
+        {"the longest line", [](TextModel& m) { TextModelProbe::breakInvariant(m, TextModelProbe::Break::Longest); }, "longest line"},
+        {"a block past its size", [](TextModel& m) { TextModelProbe::breakInvariant(m, TextModelProbe::Break::BlockTooLarge); }, "block 0 holds"},
+        {"a block's sum", [](TextModel& m) { TextModelProbe::breakInvariant(m, TextModelProbe::Break::BlockSum); }, "wrong sum"},
+        {"a block's longest line", [](TextModel& m) { TextModelProbe::breakInvariant(m, TextModelProbe::Break::BlockLongest); },
          "wrong longest line"},
-        {"the tree over the blocks", [](TextModel& m) { m.breakForTest(LineIndex::Break::TreeSum); }, "tree"},
+        {"the tree over the blocks", [](TextModel& m) { TextModelProbe::breakInvariant(m, TextModelProbe::Break::TreeSum); }, "tree"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
