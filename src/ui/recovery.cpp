@@ -183,10 +183,16 @@ QStringList TForm1::unknownJournalFiles() const {
     QStringList found;
     const std::filesystem::path folder(storage::kRecoveryFolder);
     if (platform::standingAt(folder) != platform::Standing::Folder) return found;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!ours(name)) found << QString::fromStdString(name);
+    // Windows refuses a listing now and then while another program (a virus scanner, an
+    // indexer) has the folder open: it is asked again a few times.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::error_code ec;
+        found.clear();
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (!ours(name)) found << QString::fromStdString(name);
+        }
+        if (!ec) break;
     }
     found.sort();
     return found;
