@@ -3,6 +3,7 @@
 // the operations themselves and through real key, mouse and input method events.
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -73,6 +74,39 @@ std::u16string letters(std::size_t length) {
 // whole when first laid out, and one measured only where it is seen.
 constexpr std::size_t kLongLine = 5000;
 constexpr std::size_t kVeryLongLine = 40000;
+
+// Where the caret stands at `position`, in the viewport: the point a click or a drop there hits.
+QPoint pointOf(TextArea& area, std::size_t position) {
+    area.setCaret(position);
+    const QRect caret = area.caretRect();
+    return {caret.x(), caret.center().y()};
+}
+
+// Starts dragging `from`'s selection as the mouse does, by pressing at `press` inside it and
+// moving the mouse away. The offscreen platform ends a drag at once: the drag stays, with the
+// data it carries and the actions it offers, for the test to drop.
+QDrag* startDragging(TextArea& from, QPoint press) {
+    QTest::mousePress(from.viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    const QPoint away = press + QPoint(QApplication::startDragDistance() + 4, 0);
+    QMouseEvent move(QEvent::MouseMove, away, from.viewport()->mapToGlobal(away), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(from.viewport(), &move);
+    return from.findChild<QDrag*>();
+}
+
+// Drops a drag's data on `onto` at `at` with the action the platform proposes for it: the
+// drag's own, or a copy with Ctrl held.
+void drop(QDrag& drag, TextArea& onto, QPoint at, Qt::KeyboardModifiers modifiers) {
+    const Qt::DropActions actions = drag.supportedActions();
+    QMimeData* data = drag.mimeData();
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(onto.viewport(), &enter);
+    QDragMoveEvent move(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(onto.viewport(), &move);
+    QDropEvent dropped(QPointF(at), actions, data, Qt::LeftButton, modifiers);
+    dropped.setDropAction((modifiers & Qt::ControlModifier) ? Qt::CopyAction : drag.defaultAction());
+    QApplication::sendEvent(onto.viewport(), &dropped);
+}
 
 // A surrogate pair, U+1D400.
 constexpr char16_t kHigh = 0xD835;
@@ -471,6 +505,90 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), q(u"a\rb\n\u2028c\uFFF0\n"));
         QCOMPARE(exactOnClipboard(), utf16Bytes(u"a\rb\r\n\u2028c\uFFF0\r\n"));
         QCOMPARE(q(area->text()), q(u"a\rb\r\n\u2028c\uFFF0\r\n"));
+    }
+
+    // Dragging a selection moves it, within an area and from one area to another, one undo
+    // step in each; with Ctrl held, or out of a read-only area, it is copied.
+    void dragAndDropMovesTheSelection_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");  // empty: dropped in the source
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("sourceAfter");
+        QTest::addColumn<QString>("targetAfter");
+        QTest::newRow("within, rightwards") << "abc def ghi" << "" << 0 << 4 << 11 << false << false << "def ghiabc " << "";
+        QTest::newRow("within, leftwards") << "abc def ghi" << "" << 8 << 11 << 0 << false << false << "ghiabc def " << "";
+        QTest::newRow("within, across a line") << "abc\r\ndef" << "" << 0 << 2 << 7 << false << false << "c\r\ndeabf" << "";
+        QTest::newRow("within, Ctrl copies") << "abc def ghi" << "" << 0 << 4 << 11 << true << false << "abc def ghiabc " << "";
+        QTest::newRow("between") << "abc def" << "xyz" << 4 << 7 << 3 << false << false << "abc " << "xyzdef";
+        QTest::newRow("between, Ctrl copies") << "abc def" << "xyz" << 4 << 7 << 3 << true << false << "abc def" << "xyzdef";
+        QTest::newRow("from a read-only area") << "abc def" << "xyz" << 4 << 7 << 0 << false << true << "abc def" << "defxyz";
+    }
+    void dragAndDropMovesTheSelection() {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, at);
+        QFETCH(bool, ctrl);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, sourceAfter);
+        QFETCH(QString, targetAfter);
+        area->setText(source.toStdU16String());
+        area->setReadOnly(readOnly);
+        TextArea other;
+        other.resize(400, 200);
+        other.setText(target.toStdU16String());
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        TextArea& onto = target.isEmpty() ? *area : other;
+        const QPoint dropAt = pointOf(onto, std::size_t(at));
+        const QPoint press = pointOf(*area, std::size_t(from + 1));
+        area->setSelection(std::size_t(from), std::size_t(to - from));
+        const QString dragged = q(area->selectedText());
+
+        QPointer<QDrag> drag = startDragging(*area, press);
+        QVERIFY(drag);
+        drop(*drag, onto, dropAt, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        QCOMPARE(q(area->text()), sourceAfter);
+        if (!target.isEmpty()) QCOMPARE(q(other.text()), targetAfter);
+        QCOMPARE(q(onto.selectedText()), dragged);  // the dropped text, selected
+
+        // Each area takes back its own part in one step.
+        const QString before = target.isEmpty() ? source : target;
+        onto.undo();
+        QCOMPARE(q(onto.text()), before);
+        QVERIFY(!onto.isUndoAvailable());
+        if (!target.isEmpty()) {
+            area->undo();
+            QCOMPARE(q(area->text()), source);
+            QVERIFY(!area->isUndoAvailable());
+        }
+    }
+
+    // A drag that ends where it started changes nothing; a press at the selection's end does
+    // not start a drag but a new selection.
+    void dragOntoItselfChangesNothing() {
+        area->setText(u"abc def ghi");
+        const QPoint inside = pointOf(*area, 5);
+        const QPoint end = pointOf(*area, 7);
+        area->setSelection(4, 3);
+        QPointer<QDrag> drag = startDragging(*area, inside);
+        QVERIFY(drag);
+        drop(*drag, *area, inside, Qt::NoModifier);
+        QCOMPARE(q(area->text()), q(u"abc def ghi"));
+        QVERIFY(!area->isUndoAvailable());
+        QTest::mouseRelease(area->viewport(), Qt::LeftButton, Qt::NoModifier, inside);
+
+        area->setSelection(4, 3);
+        delete area->findChild<QDrag*>();
+        QVERIFY(startDragging(*area, end) == nullptr);
+        QTest::mouseRelease(area->viewport(), Qt::LeftButton, Qt::NoModifier, end + QPoint(QApplication::startDragDistance() + 4, 0));
+        QCOMPARE(area->selectionStart(), std::size_t(7));
+        QVERIFY(area->selectionEnd() > 7);
     }
 
     void shiftEnterInsertsAPlainLineBreak() {
