@@ -708,6 +708,14 @@ std::size_t TextArea::positionInRow(Row row, double x) const {
     return snap(std::min(p, rowEnd(row)));
 }
 
+std::size_t TextArea::positionAtPoint(Row row, double x) const {
+    const std::size_t p = positionInRow(row, x);
+    // The layout may answer inside a cluster it draws as one (a conjunct): the nearer edge.
+    const std::size_t before = motion_.clusterStartFrom(p), after = motion_.clusterEndFrom(p);
+    if (before == p || after == p) return p;
+    return std::abs(xInRow(row, before) - x) <= std::abs(xInRow(row, after) - x) ? before : after;
+}
+
 // --- Scrolling ----------------------------------------------------------------------------
 
 void TextArea::updateFontMetrics() {
@@ -860,7 +868,7 @@ std::size_t TextArea::positionAt(QPoint point) const {
     const std::ptrdiff_t index = std::ptrdiff_t(std::floor(y / lineHeight_)) + verticalScrollBar()->value();
     const Row row = rowAt(std::size_t(std::clamp<std::ptrdiff_t>(index, 0, std::ptrdiff_t(rowCount()) - 1)));
     const double x = point.x() - kMargin + horizontalScrollBar()->value();
-    return positionInRow(row, x);
+    return positionAtPoint(row, x);
 }
 
 std::size_t TextArea::characterAt(QPoint point) const {
@@ -1057,7 +1065,7 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
         const std::ptrdiff_t index =
             std::clamp<std::ptrdiff_t>(std::ptrdiff_t(rowIndex(row)) + rows, 0, std::ptrdiff_t(rowCount()) - 1);
         const double x = desiredX_;
-        std::size_t to = positionInRow(rowAt(std::size_t(index)), x);
+        std::size_t to = positionAtPoint(rowAt(std::size_t(index)), x);
         if (index == std::ptrdiff_t(rowIndex(row)) && rows != 0) {
             // Above the first row and below the last the caret and the selection stay, as in an
             // edit control; Shift+Up and Shift+Down select on to the end, as a plain text edit does.

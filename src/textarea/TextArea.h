@@ -257,6 +257,8 @@ private:
     std::size_t rowEnd(Row row) const;
     double xInRow(Row row, std::size_t position) const;
     std::size_t positionInRow(Row row, double x) const;
+    // The same on a cluster's edge, where the caret may stand.
+    std::size_t positionAtPoint(Row row, double x) const;
 
     // Scrolling and painting.
     double lineHeight() const { return lineHeight_; }
