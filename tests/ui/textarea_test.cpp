@@ -771,6 +771,27 @@ private slots:
         }
     }
 
+    // On a row of a wrapped line End stops before the space the line wrapped at, on that row,
+    // as a plain text edit does; Home of the next row is right after it.
+    void endAndHomeKeepToAWrappedRow() {
+        area->setWrapping(true);
+        area->setText(u"uma palavra depois da outra, tantas que a linha n\u00E3o cabe numa fileira e se parte em v\u00E1rias");
+        area->setCaret(0);
+        const int firstRow = area->caretRect().y();
+        press(Qt::Key_End);
+        const std::size_t end = area->caret();
+        QVERIFY(end > 0 && end < area->size());
+        QCOMPARE(area->caretRect().y(), firstRow);
+        QCOMPARE(area->text()[end], u' ');
+        press(Qt::Key_Right);
+        QVERIFY(area->caretRect().y() > firstRow);
+        press(Qt::Key_End);
+        press(Qt::Key_Home);
+        QCOMPARE(area->caret(), end + 1);
+        press(Qt::Key_Home, Qt::ShiftModifier);
+        QCOMPARE(area->caret(), end + 1);
+    }
+
     void endAndHomeReachTheEndsOfALongLine() {
         area->setText(letters(kLongLine) + u"\r\nnext");
         area->setCaret(10);
