@@ -80,15 +80,31 @@ struct Motion {
         if (p > 0 && p < m.size() && isLow(m[p]) && isHigh(m[p - 1])) return p + 1;
         return p;
     }
-    // The cluster boundaries of a line, its ends included.
+    // The cluster boundaries of a line, its ends included. Qt's finder is asked about each run
+    // of one script apart: given a line of several, the rules of Thai or Devanagari cut emoji
+    // sequences and surrogate pairs beside them. A mark, a joiner or a pair's second half has
+    // no script of its own.
     std::vector<std::size_t> boundaries(std::size_t line) const {
         const std::size_t from = start(line), to = shownEnd(line);
+        const auto script = [&](std::size_t i) -> int {
+            const char16_t c = m[i];
+            if (isLow(c) || QChar(c).isMark()) return -1;
+            const QChar::Script s = isHigh(c) && i + 1 < to ? QChar::script(QChar::surrogateToUcs4(c, m[i + 1])) : QChar::script(char32_t(c));
+            return s == QChar::Script_Inherited ? -1 : int(s);
+        };
         std::vector<std::size_t> out{from};
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, reinterpret_cast<const QChar*>(m.data() + from),
-                                   qsizetype(to - from));
-        for (qsizetype at = finder.toNextBoundary(); at > 0 && std::size_t(at) < to - from; at = finder.toNextBoundary())
-            out.push_back(from + std::size_t(at));
-        if (to > from) out.push_back(to);
+        for (std::size_t a = from; a < to;) {
+            int run = script(a);
+            std::size_t b = a + 1;
+            for (; b < to && (script(b) < 0 || run < 0 || script(b) == run); ++b)
+                if (run < 0) run = script(b);
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, reinterpret_cast<const QChar*>(m.data() + a),
+                                       qsizetype(b - a));
+            for (qsizetype at = finder.toNextBoundary(); at > 0 && std::size_t(at) < b - a; at = finder.toNextBoundary())
+                out.push_back(a + std::size_t(at));
+            out.push_back(b);
+            a = b;
+        }
         return out;
     }
     std::size_t next(std::size_t p) const {
@@ -194,10 +210,13 @@ private:
 
     std::u16string randomText(int maxLength) {
         // Characters of several code points among them: a letter and its mark (and a mark
-        // alone, which joins what is before it), a syllable of Hangul jamo.
+        // alone, which joins what is before it), emoji joined by ZWJ, a flag, Thai, Hangul jamo,
+        // a Devanagari conjunct.
         static const char16_t* const pieces[] = {u"a", u"b", u"é", u" ", u"\r", u"\n", u"\r\n",
                                                  u"\U0001F600", u"\u2028", u"\uFFF0", u"xyz", u",", u"e\u0301",
-                                                 u"\u0301", u"\u1112\u1161\u11AB"};
+                                                 u"\u0301", u"\U0001F468\u200D\U0001F469\u200D\U0001F467",
+                                                 u"\U0001F1E7\U0001F1F7", u"\u0E01\u0E33", u"\u1112\u1161\u11AB",
+                                                 u"\u0915\u094D\u0937"};
         std::u16string s;
         for (int i = pick(maxLength + 1); i > 0; --i) s += pieces[pick(int(std::size(pieces)))];
         return s;
@@ -487,7 +506,7 @@ private:
         QVERIFY2(start <= end && end <= now.size() && (caret == start || caret == end),
                  qPrintable(QString("step %1: selection %2..%3, caret %4 in %5").arg(i).arg(start).arg(end).arg(caret).arg(now.size())));
         QVERIFY2(isCaretPosition(now, start) && isCaretPosition(now, end),
-                 qPrintable(QString("step %1: selection %2..%3 inside a break or a pair of %4").arg(i).arg(start).arg(end).arg(shown(now))));
+                 qPrintable(QString("step %1 (%2): selection %3..%4 inside a break or a pair of %5").arg(i).arg(lastStep).arg(start).arg(end).arg(shown(now))));
         QCOMPARE(area->hasSelection(), start != end);
         QCOMPARE(q(area->selectedText()), q(std::u16string_view(now).substr(start, end - start)));
         QCOMPARE(area->size(), now.size());

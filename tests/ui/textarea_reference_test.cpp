@@ -98,6 +98,7 @@ void TextAreaReferenceTest::sameKeysSameResult_data() {
     row("Hangul jamo: Right", u"\u1112\u1161\u11AB\u1100", {Home, Right});
     row("Hangul jamo: Delete", u"\u1112\u1161\u11AB\u1100", {Home, Delete});
     row("Hangul jamo: Backspace", u"\u1112\u1161\u11AB", {End, Backspace});
+    row("Thai after a decomposed letter: Right, Right", u"e\u0301\u0E01\u0E33x", {Home, Right, Right});
     // Words: the stops, with a cluster at a word's edge.
     row("words over emoji", u"ol\u00E1 \U0001F468\u200D\U0001F469\u200D\U0001F467 mundo", {Home, WordRight, WordRight});
     row("words back over emoji", u"ol\u00E1 \U0001F468\u200D\U0001F469\u200D\U0001F467 mundo", {End, WordLeft, WordLeft});

@@ -680,6 +680,36 @@ private slots:
         QCOMPARE(q(area->selectedText()), q(u"\r\ncdef"));
     }
 
+    // Beside Thai or Devanagari, Qt's clusters part emoji sequences and even surrogate pairs (a
+    // plain text edit's caret stops inside them there, and Delete leaves half a pair): here they
+    // stay whole.
+    void clustersBesideThaiOrDevanagariStayWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("stops");  // of Right from the start to the end
+        QTest::newRow("emoji before Thai") << q(u"\U0001F469\u0E01\u0E33") << QList<int>{2, 4};
+        QTest::newRow("family before Thai") << q(u"\U0001F469\u200D\U0001F467\u0E01") << QList<int>{5, 6};
+        QTest::newRow("flag after Thai") << q(u"\u0E01\U0001F1E7\U0001F1F7x") << QList<int>{1, 5, 6};
+        QTest::newRow("Thai between emoji") << q(u"\U0001F600\u0E01\u0E33\U0001F44D\U0001F3FD") << QList<int>{2, 4, 8};
+        QTest::newRow("Devanagari before emoji") << q(u"\u0915\u094D\u0937\U0001F600") << QList<int>{3, 5};
+        QTest::newRow("a mark first, then Devanagari and emoji") << q(u"\u0301\u0915\U0001F600") << QList<int>{1, 2, 4};
+    }
+    void clustersBesideThaiOrDevanagariStayWhole() {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, stops);
+        area->setText(text.toStdU16String());
+        area->setCaret(0);
+        for (const int stop : stops) {
+            press(Qt::Key_Right);
+            QCOMPARE(area->caret(), std::size_t(stop));
+        }
+        for (qsizetype k = stops.size() - 1; k >= 0; --k) {
+            press(Qt::Key_Left);
+            QCOMPARE(area->caret(), std::size_t(k > 0 ? stops[k - 1] : 0));
+        }
+        press(Qt::Key_Delete);
+        QCOMPARE(q(area->text()), text.mid(stops[0]));
+    }
+
     void setSelectionSnapsOutOfABreak() {
         area->setText(u"ab\r\ncd");
         area->setSelection(3, 0);  // between CR and LF
