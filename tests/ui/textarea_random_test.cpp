@@ -521,15 +521,19 @@ private:
                  qPrintable(QString("step %1 (%2): caret %3 drawn out of sight").arg(i).arg(lastStep).arg(caret)));
         // A click where the caret is drawn lands on it, or beside it across characters that
         // take no room (lone CR and LF, the characters shown as placeholders), on a line of
-        // Latin letters: beyond them (marks, conjuncts, jamo, emoji sequences, what the offscreen
-        // fonts lack) the caret's places may share an x.
+        // characters of one code point (or pair) each. (After a combining mark the layout's hit test is not
+        // yet monotonic: in "abé" + U+0301 + "a" the caret after the mark is drawn at a point that
+        // a click turns into the position after the next letter.)
         const Motion mo{now};
         const std::size_t line = mo.lineOf(caret);
-        const bool latin = std::all_of(now.begin() + std::ptrdiff_t(mo.start(line)), now.begin() + std::ptrdiff_t(mo.shownEnd(line)),
-                                       [](char16_t c) { return c <= 0x02FF || c == u'\u2028' || (c >= 0xFFF0 && c <= 0xFFF8); });
+        const bool plain = std::all_of(now.begin() + std::ptrdiff_t(mo.start(line)), now.begin() + std::ptrdiff_t(mo.shownEnd(line)),
+                                       [](char16_t c) {
+                                           return c < 0x0300 || c == u'\u2028' || (c >= 0xFFF0 && c <= 0xFFF8) || isHigh(c) ||
+                                                  (isLow(c) && !(c >= 0xDDE6 && c <= 0xDDFF));  // a pair, not a flag's half
+                                       });
         const std::size_t clicked = area->positionAt(QPoint(drawn.x(), drawn.center().y()));
         const auto noRoom = [](char16_t c) { return c == u'\r' || c == u'\n' || c == u'\u2028' || (c >= 0xFFF0 && c <= 0xFFF8); };
-        for (std::size_t k = std::min(clicked, caret); latin && k < std::max(clicked, caret); ++k)
+        for (std::size_t k = std::min(clicked, caret); plain && k < std::max(clicked, caret); ++k)
             QVERIFY2(noRoom(now[k]), qPrintable(QString("step %1 (%2): a click at the caret %3 gives %4 in %5")
                                                     .arg(i).arg(lastStep).arg(caret).arg(clicked).arg(shown(now))));
         std::size_t breaks = 0;
