@@ -125,7 +125,10 @@ TextArea::TextArea(QWidget* parent) : QAbstractScrollArea(parent) {
     updateScrollBars();
 }
 
-TextArea::~TextArea() { model_.setListener({}); }
+TextArea::~TextArea() {
+    settlePrimary();
+    model_.setListener({});
+}
 
 QSize TextArea::sizeHint() const { return {256, 192}; }
 
@@ -145,6 +148,7 @@ void TextArea::setRewrittenText(std::u16string text) {
     if (text.size() == model_.size() && std::u16string_view(text) == model_.contiguous()) return;
     refuseIfLocked();
     checkCapacity(text.size());
+    settlePrimary();
     model_.setText(std::move(text));
     caret_ = anchor_ = 0;
     verticalScrollBar()->setValue(0);
@@ -165,6 +169,7 @@ void TextArea::appendLine(std::u16string_view line) {
     // The same rule as text::appendLine, on the model's end.
     const std::size_t size = model_.size();
     const bool afterBreak = size >= 2 && model_.at(size - 2) == text::CR && model_.at(size - 1) == text::LF;
+    settlePrimary();
     if (size == 0 || afterBreak)
         model_.append(s + u"\r\n");
     else
@@ -182,6 +187,7 @@ void TextArea::appendLinesOf(const TextArea& other) {
     const std::size_t kept = tail.size();
     text::appendLinesOf(tail, other.text());
     checkCapacity(size - kept + tail.size());
+    settlePrimary();
     model_.append(std::u16string_view(tail).substr(kept));
     caret_ = anchor_ = model_.size();
     programTextChanged();
@@ -189,6 +195,7 @@ void TextArea::appendLinesOf(const TextArea& other) {
 
 void TextArea::takeBackAppended(std::size_t size) {
     if (size >= model_.size()) return;
+    settlePrimary();
     model_.truncate(size);
     caret_ = std::min(caret_, size);
     anchor_ = std::min(anchor_, size);
@@ -228,11 +235,15 @@ void TextArea::copy() {
 }
 
 void TextArea::undo() {
-    if (model_.canUndo()) selectPutBack(model_.undo());
+    if (!model_.canUndo()) return;
+    settlePrimary();
+    selectPutBack(model_.undo());
 }
 
 void TextArea::redo() {
-    if (model_.canRedo()) selectPutBack(model_.redo());
+    if (!model_.canRedo()) return;
+    settlePrimary();
+    selectPutBack(model_.redo());
 }
 
 void TextArea::selectPutBack(const text::UndoResult& putBack) {
@@ -404,6 +415,7 @@ bool TextArea::edit(std::size_t from, std::size_t to, std::u16string_view text, 
         return false;
     }
     if (to == from && text.empty()) return false;
+    settlePrimary();
     model_.replace(from, to - from, text, kind);
     caret_ = anchor_ = snap(from + text.size());
     updateScrollBars();
@@ -835,6 +847,14 @@ std::size_t TextArea::positionInRow(Row row, double x) const {
     return snap(std::min(p, rowEnd(row)));
 }
 
+std::size_t TextArea::positionAtPoint(Row row, double x) const {
+    const std::size_t p = positionInRow(row, x);
+    // The layout may answer inside a cluster it draws as one (a conjunct): the nearer edge.
+    const std::size_t before = motion_.clusterStartFrom(p), after = motion_.clusterEndFrom(p);
+    if (before == p || after == p) return p;
+    return std::abs(xInRow(row, before) - x) <= std::abs(xInRow(row, after) - x) ? before : after;
+}
+
 // --- Scrolling ----------------------------------------------------------------------------
 
 void TextArea::updateFontMetrics() {
@@ -998,7 +1018,7 @@ std::size_t TextArea::positionAt(QPoint point) const {
     const std::ptrdiff_t index = std::ptrdiff_t(std::floor(y / lineHeight_)) + verticalScrollBar()->value();
     const Row row = rowAt(std::size_t(std::clamp<std::ptrdiff_t>(index, 0, std::ptrdiff_t(rowCount()) - 1)));
     const double x = point.x() - kMargin + horizontalScrollBar()->value();
-    return positionInRow(row, x);
+    return positionAtPoint(row, x);
 }
 
 std::size_t TextArea::characterAt(QPoint point) const {
@@ -1188,16 +1208,23 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
         if (!extend) anchor_ = caret_;
         model_.closeUndoStep();
         caretChanged(keepX);
+        // A selection made with the keys is the PRIMARY selection too, as one made with the mouse.
+        if (extend) claimPrimary();
         event->accept();
     };
-    const auto vertical = [&](std::ptrdiff_t rows, bool extend) {
+    const auto vertical = [&](std::ptrdiff_t rows, bool extend, bool page) {
         const Row row = rowOf(caret_);
         if (desiredX_ < 0) desiredX_ = xInRow(row, caret_);
         const std::ptrdiff_t index =
             std::clamp<std::ptrdiff_t>(std::ptrdiff_t(rowIndex(row)) + rows, 0, std::ptrdiff_t(rowCount()) - 1);
         const double x = desiredX_;
-        std::size_t to = positionInRow(rowAt(std::size_t(index)), x);
-        if (index == std::ptrdiff_t(rowIndex(row)) && rows != 0) to = rows < 0 ? rowStart(row) : rowEnd(row);
+        std::size_t to = positionAtPoint(rowAt(std::size_t(index)), x);
+        if (index == std::ptrdiff_t(rowIndex(row)) && rows != 0) {
+            // Above the first row and below the last the caret and the selection stay, as in an
+            // edit control; Shift+Up and Shift+Down select on to the end, as a plain text edit does.
+            if (!extend || page) return event->accept();
+            to = rows < 0 ? rowStart(row) : rowEnd(row);
+        }
         move(to, extend, true);
         desiredX_ = x;
     };
@@ -1234,18 +1261,18 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
             case 5: return move(rowEnd(rowOf(caret_)), extend);
             case 6: return move(0, extend);
             case 7: return move(model_.size(), extend);
-            case 8: return vertical(1, extend);
-            case 9: return vertical(-1, extend);
+            case 8: return vertical(1, extend, false);
+            case 9: return vertical(-1, extend, false);
             case 10:
             case 11: {
                 const int page = visibleRows();
                 const int sign = i == 10 ? 1 : -1;
                 verticalScrollBar()->setValue(verticalScrollBar()->value() + sign * page);
-                return vertical(sign * page, extend);
+                return vertical(sign * page, extend, true);
             }
         }
     }
-    if (event->matches(K::SelectAll)) return selectAll(), event->accept();
+    if (event->matches(K::SelectAll)) return selectAll(), claimPrimary(), event->accept();
     if (event->matches(K::Copy)) return copy(), event->accept();
     if (readOnly_) {
         // A read-only area moves and copies; anything else goes on to the window.
@@ -1382,14 +1409,7 @@ void TextArea::mouseMoveEvent(QMouseEvent* event) {
     lastMouse_ = point;
     if (mayDrag_ && (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
         mayDrag_ = false;
-        auto* drag = new QDrag(this);
-        drag->setMimeData(createMimeDataFromSelection());
-        const std::size_t from = selectionStart(), to = selectionEnd();
-        droppedHere_ = false;
-        const Qt::DropAction done = drag->exec(readOnly_ ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-        // Moved to another program: the text leaves this one.
-        if (done == Qt::MoveAction && !droppedHere_ && !readOnly_ && selectionStart() == from && selectionEnd() == to)
-            deleteSelection();
+        startDrag();
         return;
     }
     if (!selecting_) return;
@@ -1421,8 +1441,7 @@ void TextArea::mouseReleaseEvent(QMouseEvent* event) {
         mayDrag_ = false;
         setCaret(positionAt(event->position().toPoint()));
     }
-    if (selecting_ && hasSelection() && QApplication::clipboard()->supportsSelection())
-        QApplication::clipboard()->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+    if (selecting_) claimPrimary();
     selecting_ = false;
     wordSelecting_ = false;
 }
@@ -1481,19 +1500,41 @@ void TextArea::contextMenuEvent(QContextMenuEvent* event) {
 
 namespace {
 
+QByteArray exactBytes(const text::TextModel& model, std::size_t from, std::size_t to) {
+    QByteArray exact(qsizetype((to - from) * 2), Qt::Uninitialized);
+    model.copyTo(from, to - from, reinterpret_cast<char16_t*>(exact.data()));
+    return exact;
+}
+
 // A selection on the clipboard or in a drag, copied out of the model once in the exact format.
 // The plain-text form is made when a program first asks for it, often never.
 class SelectionData final : public QMimeData {
 public:
     explicit SelectionData(QByteArray exact) : exact_(std::move(exact)) {}
+    // [from, to) of a model, copied out when first asked for or settled: the X11 PRIMARY
+    // selection follows every selection made, at no cost until some program pastes it.
+    SelectionData(const text::TextModel& model, std::size_t from, std::size_t to) : model_(&model), from_(from), to_(to) {}
+
+    // Copies the text now, before the model changes or goes.
+    void settle() const {
+        if (model_ == nullptr) return;
+        exact_ = exactBytes(*model_, from_, to_);
+        model_ = nullptr;
+    }
 
     QStringList formats() const override { return {plainFormat(), exactFormat()}; }
     bool hasFormat(const QString& type) const override { return type == plainFormat() || type == exactFormat(); }
 
+    // A drag's: the area it left and the selection it carries from there. A drop in this
+    // program that moves the text takes it out of that area itself and says so.
+    QPointer<TextArea> origin;
+    std::size_t originFrom = 0, originTo = 0;
+
 protected:
     QVariant retrieveData(const QString& type, QMetaType preferred) const override {
+        if (type != exactFormat() && type != plainFormat()) return QMimeData::retrieveData(type, preferred);
+        settle();
         if (type == exactFormat()) return exact_;
-        if (type != plainFormat()) return QMimeData::retrieveData(type, preferred);
         if (plain_.isNull())
             plain_ = forClipboard({reinterpret_cast<const char16_t*>(exact_.constData()), std::size_t(exact_.size()) / 2});
         return plain_;
@@ -1503,17 +1544,29 @@ private:
     static QString plainFormat() { return QStringLiteral("text/plain"); }
     static QString exactFormat() { return QString::fromLatin1(TextArea::kExactTextFormat); }
 
-    QByteArray exact_;
+    mutable const text::TextModel* model_ = nullptr;
+    std::size_t from_ = 0, to_ = 0;
+    mutable QByteArray exact_;
     mutable QString plain_;
 };
 
 }  // namespace
 
 QMimeData* TextArea::createMimeDataFromSelection() const {
-    const std::size_t length = selectionEnd() - selectionStart();
-    QByteArray exact(qsizetype(length * 2), Qt::Uninitialized);
-    model_.copyTo(selectionStart(), length, reinterpret_cast<char16_t*>(exact.data()));
-    return new SelectionData(std::move(exact));
+    return new SelectionData(exactBytes(model_, selectionStart(), selectionEnd()));
+}
+
+void TextArea::claimPrimary() {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (!hasSelection() || !clipboard->supportsSelection()) return;
+    auto* data = new SelectionData(model_, selectionStart(), selectionEnd());
+    clipboard->setMimeData(data, QClipboard::Selection);
+    primary_ = data;
+}
+
+void TextArea::settlePrimary() {
+    if (primary_) static_cast<const SelectionData*>(primary_.data())->settle();
+    primary_ = nullptr;
 }
 
 namespace {
@@ -1547,6 +1600,23 @@ void TextArea::insertFromMimeData(const QMimeData* source) {
     replaceSelection(text, text::EditKind::Other);
 }
 
+void TextArea::startDrag() {
+    auto* drag = new QDrag(this);
+    const std::size_t from = selectionStart(), to = selectionEnd();
+    auto* data = new SelectionData(exactBytes(model_, from, to));
+    data->origin = this;
+    data->originFrom = from;
+    data->originTo = to;
+    drag->setMimeData(data);
+    dragTaken_ = false;
+    // Moved unless Ctrl is held, as in a plain text edit.
+    const Qt::DropAction done = readOnly_ ? drag->exec(Qt::CopyAction, Qt::CopyAction)
+                                          : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // Moved to another program: the text leaves this one.
+    if (done == Qt::MoveAction && !dragTaken_ && !readOnly_ && selectionStart() == from && selectionEnd() == to)
+        deleteSelection();
+}
+
 void TextArea::dragEnterEvent(QDragEnterEvent* event) {
     const QMimeData* data = event->mimeData();
     if (readOnly_ || data == nullptr || !(data->hasText() || data->hasFormat(QString::fromLatin1(kExactTextFormat))))
@@ -1559,7 +1629,8 @@ void TextArea::dragMoveEvent(QDragMoveEvent* event) {
     dropCaret_ = positionAt(event->position().toPoint());
     viewport()->update();
     // Inside its own selection a text goes nowhere.
-    if (event->source() == this && dropCaret_ >= selectionStart() && dropCaret_ <= selectionEnd())
+    const auto* dragged = dynamic_cast<const SelectionData*>(event->mimeData());
+    if (dragged != nullptr && dragged->origin == this && dropCaret_ >= selectionStart() && dropCaret_ <= selectionEnd())
         return event->ignore();
     event->acceptProposedAction();
 }
@@ -1576,22 +1647,29 @@ void TextArea::dropEvent(QDropEvent* event) {
     if (readOnly_) return event->ignore();
     std::u16string text = textOf(event->mimeData());
     if (text.empty()) return event->ignore();
+    // Text dragged from an area of this program moves (copies with Ctrl held): out of its own
+    // area in the same undo step as the drop, out of another area in a step of that area's.
+    const auto* dragged = dynamic_cast<const SelectionData*>(event->mimeData());
+    TextArea* origin = dragged != nullptr ? dragged->origin.data() : nullptr;
+    const bool moving = origin != nullptr && event->dropAction() == Qt::MoveAction && !origin->readOnly_ &&
+                        origin->selectionStart() == dragged->originFrom && origin->selectionEnd() == dragged->originTo;
     std::size_t to = at;
-    const bool moving = event->source() == this && event->dropAction() == Qt::MoveAction;
-    if (moving) {
+    bool removed = false;
+    if (moving && origin == this) {
         const std::size_t from = selectionStart(), end = selectionEnd();
         if (at >= from && at <= end) return event->ignore();
-        edit(from, end, {}, text::EditKind::Other);
+        removed = edit(from, end, {}, text::EditKind::Other);
         if (to > end) to -= end - from;
     }
     caret_ = anchor_ = snap(to);
     const std::size_t before = model_.size();
-    replaceSelection(text, text::EditKind::Other);
+    replaceSelection(text, removed ? text::EditKind::Continued : text::EditKind::Other);
     const std::size_t inserted = model_.size() - before;
     anchor_ = to;
     caret_ = snap(to + inserted);
     caretChanged();
-    droppedHere_ = true;
+    if (moving && origin != this) origin->deleteSelection();
+    if (moving) origin->dragTaken_ = true;
     event->acceptProposedAction();
     setFocus(Qt::MouseFocusReason);
 }

@@ -291,6 +291,8 @@ private:
     std::size_t rowEnd(Row row) const;
     double xInRow(Row row, std::size_t position) const;
     std::size_t positionInRow(Row row, double x) const;
+    // The same on a cluster's edge, where the caret may stand.
+    std::size_t positionAtPoint(Row row, double x) const;
 
     // Scrolling and painting.
     double lineHeight() const { return lineHeight_; }
@@ -305,6 +307,13 @@ private:
     // Where a line is drawn, without wrapping.
     QRect rowRect(std::size_t line) const;
     void updateFontMetrics();
+
+    // The selection to X11's PRIMARY selection, read from the text when a program asks for it;
+    // settled (copied out) before the text changes.
+    void claimPrimary();
+    void settlePrimary();
+    // Drags the selection out; a drop in this program that moves it takes it out itself.
+    void startDrag();
 
     // The context menu's actions.
     QMenu* createContextMenu();
@@ -353,7 +362,9 @@ private:
     QTimer* autoScroll_ = nullptr;
     QPoint lastMouse_;
     std::size_t dropCaret_ = SIZE_MAX;
-    bool droppedHere_ = false;
+    bool dragTaken_ = false;  // a drop in this program moved the text dragged out of this area
+    // What this area put on the PRIMARY selection while it still reads it from the text.
+    QPointer<QMimeData> primary_;
 
     friend class TextAreaAccessible;
 };

@@ -638,7 +638,10 @@ void TextModel::replace(std::size_t position, std::size_t removed, std::u16strin
                            ? &undo_.back().edits.back()
                            : nullptr;
     bool joined = false;
-    if (last && kind == EditKind::Typing) {
+    if (kind == EditKind::Continued && !undo_.empty()) {
+        undo_.back().edits.push_back(Step::Edit{position, std::move(removedText), std::u16string(inserted)});
+        joined = true;
+    } else if (last && kind == EditKind::Typing) {
         if (removed == 0 && position == last->position + last->inserted.size()) {
             last->inserted.append(inserted);
             joined = true;
@@ -659,7 +662,7 @@ void TextModel::replace(std::size_t position, std::size_t removed, std::u16strin
         undo_.push_back(std::move(step));
     }
     redo_.clear();
-    stepOpen_ = kind != EditKind::Other;
+    stepOpen_ = kind != EditKind::Other && kind != EditKind::Continued;
     apply(position, removed, inserted);
 }
 

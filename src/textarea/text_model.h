@@ -38,6 +38,8 @@ enum class EditKind : std::uint8_t {
     Typing,    // typed text: joins the step before when it continues it right where that ended
     Deleting,  // Backspace or Delete of one character: joins a run of the same
     Other,     // paste, cut, drop, word delete, input method: a step of its own
+    Continued, // the rest of the edit just made (a drop that moves text: its insertion after the
+               // removal): the same step, whatever its kind
 };
 
 // Where the caret and the selection stand after an undo or a redo: the text the step put back

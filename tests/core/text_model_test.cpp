@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Undo steps ----------------------------------------------------------------------------
 
 struct Action {
-    enum Kind { Type, TypeOver, Backspace, Delete, Other, Close, Undo, Set, Append } kind;
+    enum Kind { Type, TypeOver, Backspace, Delete, Other, Continued, Close, Undo, Set, Append } kind;
     std::size_t position = 0;
     std::size_t removed = 0;
     Text text;
@@ -167,6 +167,7 @@ Action typeOver(std::size_t at, std::size_t n, Text t) { return {Action::TypeOve
 Action backspace(std::size_t at) { return {Action::Backspace, at, 1, {}}; }
 Action del(std::size_t at) { return {Action::Delete, at, 1, {}}; }
 Action other(std::size_t at, std::size_t n, Text t) { return {Action::Other, at, n, std::move(t)}; }
+Action continued(std::size_t at, std::size_t n, Text t) { return {Action::Continued, at, n, std::move(t)}; }
 Action close() { return {Action::Close, 0, 0, {}}; }
 Action undo() { return {Action::Undo, 0, 0, {}}; }
 Action set(Text t) { return {Action::Set, 0, 0, std::move(t)}; }
@@ -179,6 +180,7 @@ void play(TextModel& model, const Action& a) {
         case Action::Backspace: model.replace(a.position - 1, 1, u"", EditKind::Deleting); break;
         case Action::Delete: model.replace(a.position, 1, u"", EditKind::Deleting); break;
         case Action::Other: model.replace(a.position, a.removed, a.text, EditKind::Other); break;
+        case Action::Continued: model.replace(a.position, a.removed, a.text, EditKind::Continued); break;
         case Action::Close: model.closeUndoStep(); break;
         case Action::Undo: model.undo(); break;
         case Action::Set: model.setText(a.text); break;
@@ -238,6 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
         StepsCase{"setTextClearsUndo", u"", {type(0, u"a"), set(u"new")}, {}},
         StepsCase{"appendClearsUndo", u"", {type(0, u"a"), append(u"z")}, {}},
         StepsCase{"typingAfterAppendStartsAStep", u"", {type(0, u"a"), append(u"z"), type(2, u"b")}, {u"az"}},
+        // A drop that moves a word: its removal and its insertion are undone together.
+        StepsCase{"continuedJoinsTheStepBefore", u"one two", {other(0, 4, u""), continued(3, 0, u" one")}, {u"one two"}},
+        StepsCase{"continuedJoinsTyping", u"", {type(0, u"a"), continued(1, 0, u"b"), type(2, u"c")}, {u"ab", u""}},
         StepsCase{"nothingChangedIsNoStep", u"ab", {other(1, 0, u""), type(2, u"")}, {}}),
     [](const auto& info) { return info.param.name; });
 
@@ -279,7 +284,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ResultCase{"typedText", u"ab", {type(1, u"x"), type(2, u"y")}, {1, 0}, {1, 2}},
                     ResultCase{"backspaceRun", u"abcd", {backspace(4), backspace(3)}, {2, 2}, {2, 0}},
                     ResultCase{"deleteRun", u"abcd", {del(1), del(1)}, {1, 2}, {1, 0}},
-                    ResultCase{"replacement", u"abcd", {other(1, 2, u"xyz")}, {1, 2}, {1, 3}}),
+                    ResultCase{"replacement", u"abcd", {other(1, 2, u"xyz")}, {1, 2}, {1, 3}},
+                    // A move: undone, the text where it was; redone, where it went.
+                    ResultCase{"move", u"one two", {other(0, 4, u""), continued(3, 0, u" one")}, {0, 4}, {3, 4}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(UndoSteps, NothingToUndoOrRedoChangesNothing) {

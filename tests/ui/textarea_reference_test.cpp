@@ -34,6 +34,14 @@ const Key kWordRight{"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier};
 const Key kWordLeft{"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier};
 const Key kDelete{"Delete", Qt::Key_Delete};
 const Key kBackspace{"Backspace", Qt::Key_Backspace};
+const Key kUp{"Up", Qt::Key_Up};
+const Key kDown{"Down", Qt::Key_Down};
+const Key kPageUp{"PgUp", Qt::Key_PageUp};
+const Key kPageDown{"PgDn", Qt::Key_PageDown};
+const Key kShiftUp{"Shift+Up", Qt::Key_Up, Qt::ShiftModifier};
+const Key kShiftDown{"Shift+Down", Qt::Key_Down, Qt::ShiftModifier};
+const Key kShiftPageUp{"Shift+PgUp", Qt::Key_PageUp, Qt::ShiftModifier};
+const Key kShiftPageDown{"Shift+PgDn", Qt::Key_PageDown, Qt::ShiftModifier};
 
 // Positions of the reference, which holds a line break as one character, in the area's text,
 // which holds CR LF.
@@ -59,7 +67,8 @@ private slots:
 void TextAreaReferenceTest::sameKeysSameResult_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("keys");  // indexes into the table of keys
-    enum { Home, End, Right, Left, ShiftRight, ShiftLeft, WordRight, WordLeft, Delete, Backspace };
+    enum { Home, End, Right, Left, ShiftRight, ShiftLeft, WordRight, WordLeft, Delete, Backspace,
+           Up, Down, PageUp, PageDown, ShiftUp, ShiftDown, ShiftPageUp, ShiftPageDown };
     const auto row = [](const char* name, std::u16string_view text, QList<int> keys) {
         QTest::newRow(name) << q(text) << keys;
     };
@@ -89,6 +98,7 @@ void TextAreaReferenceTest::sameKeysSameResult_data() {
     row("Hangul jamo: Right", u"\u1112\u1161\u11AB\u1100", {Home, Right});
     row("Hangul jamo: Delete", u"\u1112\u1161\u11AB\u1100", {Home, Delete});
     row("Hangul jamo: Backspace", u"\u1112\u1161\u11AB", {End, Backspace});
+    row("Thai after a decomposed letter: Right, Right", u"e\u0301\u0E01\u0E33x", {Home, Right, Right});
     // Words: the stops, with a cluster at a word's edge.
     row("words over emoji", u"ol\u00E1 \U0001F468\u200D\U0001F469\u200D\U0001F467 mundo", {Home, WordRight, WordRight});
     row("words back over emoji", u"ol\u00E1 \U0001F468\u200D\U0001F469\u200D\U0001F467 mundo", {End, WordLeft, WordLeft});
@@ -97,12 +107,27 @@ void TextAreaReferenceTest::sameKeysSameResult_data() {
     row("line break: Right", u"ae\u0301\r\nb", {Home, Right, Right, Right});
     row("line break: Left", u"a\r\ne\u0301b", {End, Left, Left, Left});
     row("line break: Delete at the end of a line", u"ae\u0301\r\nb", {Home, Right, Right, Delete});
+    // Above the first line and below the last the caret stays; a selection goes to the end.
+    row("Up on the first line", u"abc\r\ndef", {Home, Right, Up});
+    row("PgUp on the first line", u"abc\r\ndef", {Home, Right, PageUp});
+    row("Down on the last line", u"abc\r\ndef", {End, Left, Down});
+    row("PgDn on the last line", u"abc\r\ndef", {End, Left, PageDown});
+    row("Up and Down on the only line", u"abc", {Home, Right, Up, Down, PageUp, PageDown});
+    row("Shift+Up on the first line", u"abc\r\ndef", {Home, Right, Right, ShiftUp});
+    row("Shift+Down on the last line", u"abc\r\ndef", {End, Left, Left, ShiftDown});
+    row("Shift+PgUp on the first line", u"abc\r\ndef", {Home, Right, Right, ShiftPageUp});
+    row("Shift+PgDn on the last line", u"abc\r\ndef", {End, Left, Left, ShiftPageDown});
+    row("Up on the first line with a selection", u"abc\r\ndef", {Home, Right, ShiftRight, Up});
+    row("Down on the last line with a selection", u"abc\r\ndef", {End, Left, ShiftLeft, Down});
+    row("Up from the second line", u"abc\r\ndef", {End, Left, Up, Up});
 }
 
 void TextAreaReferenceTest::sameKeysSameResult() {
     QFETCH(QString, text);
     QFETCH(QList<int>, keys);
-    const Key table[] = {kHome, kEnd, kRight, kLeft, kShiftRight, kShiftLeft, kWordRight, kWordLeft, kDelete, kBackspace};
+    const Key table[] = {kHome,   kEnd,      kRight,     kLeft,       kShiftRight,  kShiftLeft,
+                         kWordRight, kWordLeft, kDelete, kBackspace, kUp,        kDown,
+                         kPageUp, kPageDown, kShiftUp, kShiftDown, kShiftPageUp, kShiftPageDown};
 
     QPlainTextEdit reference;
     reference.setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));

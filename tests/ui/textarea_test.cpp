@@ -3,6 +3,7 @@
 // the operations themselves and through real key, mouse and input method events.
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -73,6 +74,39 @@ std::u16string letters(std::size_t length) {
 // whole when first laid out, and one measured only where it is seen.
 constexpr std::size_t kLongLine = 5000;
 constexpr std::size_t kVeryLongLine = 40000;
+
+// Where the caret stands at `position`, in the viewport: the point a click or a drop there hits.
+QPoint pointOf(TextArea& area, std::size_t position) {
+    area.setCaret(position);
+    const QRect caret = area.caretRect();
+    return {caret.x(), caret.center().y()};
+}
+
+// Starts dragging `from`'s selection as the mouse does, by pressing at `press` inside it and
+// moving the mouse away. The offscreen platform ends a drag at once: the drag stays, with the
+// data it carries and the actions it offers, for the test to drop.
+QDrag* startDragging(TextArea& from, QPoint press) {
+    QTest::mousePress(from.viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    const QPoint away = press + QPoint(QApplication::startDragDistance() + 4, 0);
+    QMouseEvent move(QEvent::MouseMove, away, from.viewport()->mapToGlobal(away), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(from.viewport(), &move);
+    return from.findChild<QDrag*>();
+}
+
+// Drops a drag's data on `onto` at `at` with the action the platform proposes for it: the
+// drag's own, or a copy with Ctrl held.
+void drop(QDrag& drag, TextArea& onto, QPoint at, Qt::KeyboardModifiers modifiers) {
+    const Qt::DropActions actions = drag.supportedActions();
+    QMimeData* data = drag.mimeData();
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(onto.viewport(), &enter);
+    QDragMoveEvent move(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(onto.viewport(), &move);
+    QDropEvent dropped(QPointF(at), actions, data, Qt::LeftButton, modifiers);
+    dropped.setDropAction((modifiers & Qt::ControlModifier) ? Qt::CopyAction : drag.defaultAction());
+    QApplication::sendEvent(onto.viewport(), &dropped);
+}
 
 // A surrogate pair, U+1D400.
 constexpr char16_t kHigh = 0xD835;
@@ -473,6 +507,90 @@ private slots:
         QCOMPARE(q(area->text()), q(u"a\rb\r\n\u2028c\uFFF0\r\n"));
     }
 
+    // Dragging a selection moves it, within an area and from one area to another, one undo
+    // step in each; with Ctrl held, or out of a read-only area, it is copied.
+    void dragAndDropMovesTheSelection_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");  // empty: dropped in the source
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("sourceAfter");
+        QTest::addColumn<QString>("targetAfter");
+        QTest::newRow("within, rightwards") << "abc def ghi" << "" << 0 << 4 << 11 << false << false << "def ghiabc " << "";
+        QTest::newRow("within, leftwards") << "abc def ghi" << "" << 8 << 11 << 0 << false << false << "ghiabc def " << "";
+        QTest::newRow("within, across a line") << "abc\r\ndef" << "" << 0 << 2 << 7 << false << false << "c\r\ndeabf" << "";
+        QTest::newRow("within, Ctrl copies") << "abc def ghi" << "" << 0 << 4 << 11 << true << false << "abc def ghiabc " << "";
+        QTest::newRow("between") << "abc def" << "xyz" << 4 << 7 << 3 << false << false << "abc " << "xyzdef";
+        QTest::newRow("between, Ctrl copies") << "abc def" << "xyz" << 4 << 7 << 3 << true << false << "abc def" << "xyzdef";
+        QTest::newRow("from a read-only area") << "abc def" << "xyz" << 4 << 7 << 0 << false << true << "abc def" << "defxyz";
+    }
+    void dragAndDropMovesTheSelection() {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, at);
+        QFETCH(bool, ctrl);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, sourceAfter);
+        QFETCH(QString, targetAfter);
+        area->setText(source.toStdU16String());
+        area->setReadOnly(readOnly);
+        TextArea other;
+        other.resize(400, 200);
+        other.setText(target.toStdU16String());
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        TextArea& onto = target.isEmpty() ? *area : other;
+        const QPoint dropAt = pointOf(onto, std::size_t(at));
+        const QPoint press = pointOf(*area, std::size_t(from + 1));
+        area->setSelection(std::size_t(from), std::size_t(to - from));
+        const QString dragged = q(area->selectedText());
+
+        QPointer<QDrag> drag = startDragging(*area, press);
+        QVERIFY(drag);
+        drop(*drag, onto, dropAt, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        QCOMPARE(q(area->text()), sourceAfter);
+        if (!target.isEmpty()) QCOMPARE(q(other.text()), targetAfter);
+        QCOMPARE(q(onto.selectedText()), dragged);  // the dropped text, selected
+
+        // Each area takes back its own part in one step.
+        const QString before = target.isEmpty() ? source : target;
+        onto.undo();
+        QCOMPARE(q(onto.text()), before);
+        QVERIFY(!onto.isUndoAvailable());
+        if (!target.isEmpty()) {
+            area->undo();
+            QCOMPARE(q(area->text()), source);
+            QVERIFY(!area->isUndoAvailable());
+        }
+    }
+
+    // A drag that ends where it started changes nothing; a press at the selection's end does
+    // not start a drag but a new selection.
+    void dragOntoItselfChangesNothing() {
+        area->setText(u"abc def ghi");
+        const QPoint inside = pointOf(*area, 5);
+        const QPoint end = pointOf(*area, 7);
+        area->setSelection(4, 3);
+        QPointer<QDrag> drag = startDragging(*area, inside);
+        QVERIFY(drag);
+        drop(*drag, *area, inside, Qt::NoModifier);
+        QCOMPARE(q(area->text()), q(u"abc def ghi"));
+        QVERIFY(!area->isUndoAvailable());
+        QTest::mouseRelease(area->viewport(), Qt::LeftButton, Qt::NoModifier, inside);
+
+        area->setSelection(4, 3);
+        delete area->findChild<QDrag*>();
+        QVERIFY(startDragging(*area, end) == nullptr);
+        QTest::mouseRelease(area->viewport(), Qt::LeftButton, Qt::NoModifier, end + QPoint(QApplication::startDragDistance() + 4, 0));
+        QCOMPARE(area->selectionStart(), std::size_t(7));
+        QVERIFY(area->selectionEnd() > 7);
+    }
+
     void shiftEnterInsertsAPlainLineBreak() {
         QTest::keyClicks(area.get(), "a");
         press(Qt::Key_Return, Qt::ShiftModifier);
@@ -560,6 +678,36 @@ private slots:
         press(Qt::Key_Left, Qt::ShiftModifier);
         QCOMPARE(area->selectionStart(), std::size_t(2));
         QCOMPARE(q(area->selectedText()), q(u"\r\ncdef"));
+    }
+
+    // Beside Thai or Devanagari, Qt's clusters part emoji sequences and even surrogate pairs (a
+    // plain text edit's caret stops inside them there, and Delete leaves half a pair): here they
+    // stay whole.
+    void clustersBesideThaiOrDevanagariStayWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("stops");  // of Right from the start to the end
+        QTest::newRow("emoji before Thai") << q(u"\U0001F469\u0E01\u0E33") << QList<int>{2, 4};
+        QTest::newRow("family before Thai") << q(u"\U0001F469\u200D\U0001F467\u0E01") << QList<int>{5, 6};
+        QTest::newRow("flag after Thai") << q(u"\u0E01\U0001F1E7\U0001F1F7x") << QList<int>{1, 5, 6};
+        QTest::newRow("Thai between emoji") << q(u"\U0001F600\u0E01\u0E33\U0001F44D\U0001F3FD") << QList<int>{2, 4, 8};
+        QTest::newRow("Devanagari before emoji") << q(u"\u0915\u094D\u0937\U0001F600") << QList<int>{3, 5};
+        QTest::newRow("a mark first, then Devanagari and emoji") << q(u"\u0301\u0915\U0001F600") << QList<int>{1, 2, 4};
+    }
+    void clustersBesideThaiOrDevanagariStayWhole() {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, stops);
+        area->setText(text.toStdU16String());
+        area->setCaret(0);
+        for (const int stop : stops) {
+            press(Qt::Key_Right);
+            QCOMPARE(area->caret(), std::size_t(stop));
+        }
+        for (qsizetype k = stops.size() - 1; k >= 0; --k) {
+            press(Qt::Key_Left);
+            QCOMPARE(area->caret(), std::size_t(k > 0 ? stops[k - 1] : 0));
+        }
+        press(Qt::Key_Delete);
+        QCOMPARE(q(area->text()), text.mid(stops[0]));
     }
 
     void setSelectionSnapsOutOfABreak() {
@@ -651,6 +799,27 @@ private slots:
             QCOMPARE(area->caret(), std::size_t(p));
             QCOMPARE(caretX(), xs[std::size_t(p - from)]);
         }
+    }
+
+    // On a row of a wrapped line End stops before the space the line wrapped at, on that row,
+    // as a plain text edit does; Home of the next row is right after it.
+    void endAndHomeKeepToAWrappedRow() {
+        area->setWrapping(true);
+        area->setText(u"uma palavra depois da outra, tantas que a linha n\u00E3o cabe numa fileira e se parte em v\u00E1rias");
+        area->setCaret(0);
+        const int firstRow = area->caretRect().y();
+        press(Qt::Key_End);
+        const std::size_t end = area->caret();
+        QVERIFY(end > 0 && end < area->size());
+        QCOMPARE(area->caretRect().y(), firstRow);
+        QCOMPARE(area->text()[end], u' ');
+        press(Qt::Key_Right);
+        QVERIFY(area->caretRect().y() > firstRow);
+        press(Qt::Key_End);
+        press(Qt::Key_Home);
+        QCOMPARE(area->caret(), end + 1);
+        press(Qt::Key_Home, Qt::ShiftModifier);
+        QCOMPARE(area->caret(), end + 1);
     }
 
     void endAndHomeReachTheEndsOfALongLine() {
