@@ -136,6 +136,7 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     createPositionPanel();
     createChrome();
     createFindBar();
+    createSpelling();
     PageControl1->setCurrentIndex(1);
     connectPages();
     connectNotes();

@@ -105,6 +105,7 @@ void TForm1::FormActivate() {
     loadStoredFiles();
     startJournals();
     restaurar->setChecked(restaurar_aux->text() == u"s");
+    startSpelling();
     botoes_anotacoes->hide();
     showSessionEndNotice();
 }
@@ -146,6 +147,7 @@ void TForm1::loadStoredFiles() {
                                           "enquanto o programa estiver aberto, para não apagar o arquivo.")
                                .arg(fromUtf8(file.path)));
     }
+    readOwnWords(copied, unreadable);
     readAhead_.clear();
     if (!copied.isEmpty()) message(copied.join(u'\n'));
     reportErrors(unreadable);
