@@ -63,7 +63,8 @@ start_x
 
 log "installing silently"
 wine "$installer" /S >"$work/installer.log" 2>&1 || fail "the installer ended with status $?"
-for file in quillmark.exe quillmark-launcher.exe Uninstall.exe LICENSE.txt THIRD-PARTY.txt LEIA-ME.txt; do
+for file in quillmark.exe quillmark-launcher.exe Uninstall.exe LICENSE.txt THIRD-PARTY.txt LEIA-ME.txt \
+            dicionarios/pt_BR.aff dicionarios/pt_BR.dic; do
   [ -f "$installed/$file" ] || fail "Program Files\\Quillmark\\$file is missing"
 done
 source_dir="$(dirname "$0")/../.."
@@ -212,7 +213,8 @@ expect_files bkp_conversor.txt data/{1,2,3,4,5,6,7,8}.nfl
 log "the portable archive"
 unzip -Z1 "$archive" | grep -v '/$' | sort >"$work/archive"
 top="${archive##*/}" && top="${top%.zip}"
-printf '%s\n' "$top/LEIA-ME.txt" "$top/LICENSE.txt" "$top/THIRD-PARTY.txt" "$top/quillmark.exe" | cmp -s - "$work/archive" ||
+printf '%s\n' "$top/LEIA-ME.txt" "$top/LICENSE.txt" "$top/THIRD-PARTY.txt" "$top/dicionarios/pt_BR.aff" \
+  "$top/dicionarios/pt_BR.dic" "$top/quillmark.exe" | cmp -s - "$work/archive" ||
   fail "the archive holds $(tr '\n' ' ' <"$work/archive")instead of the program, its licences and its guide"
 unzip -p "$archive" "$top/LICENSE.txt" | cmp -s - "$source_dir/LICENSE" || fail "the archive's licence is not LICENSE"
 unzip -p "$archive" "$top/THIRD-PARTY.txt" | cmp -s - "$source_dir/packaging/windows/THIRD-PARTY.txt" ||

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QMenu>
 
 #include "ui/spelling.h"
@@ -77,6 +78,11 @@ class WindowSpellingTest : public DrivenWindowTest {
     }
 
 private slots:
+    // The fonts are found before any test moves into its scratch folder: under Wine the offscreen
+    // platform's font folder is a path from the root of the current drive, and without letters
+    // there is no line under them to see.
+    void initTestCase() { QVERIFY(!QFontDatabase::families().isEmpty()); }
+
     void aMisspelledWordIsUnderlinedInRedAndARightOneIsNot() {
         note(1)->setText(u"Foi uma excessão\r\ncasa bonita e arrumada");
         QVERIFY(settle(note(1)));

@@ -142,10 +142,14 @@ std::vector<Found> wordsMeeting(const text::TextModel& model, std::size_t from, 
     from = std::max(from, lineStart);
     to = std::min(to, lineEnd);
     if (from >= to) return found;
-    const std::size_t start = from - std::min(from - lineStart, kReach);
-    const std::size_t end = std::min(lineEnd, to + kReach);
+    // Widened to the spaces around it, where every word and address ends, within kReach.
+    std::size_t start = from, end = to;
+    while (start > lineStart && from - start < kReach && kindOf(model.at(start - 1)) != Kind::Space) --start;
+    while (end < lineEnd && end - to < kReach && kindOf(model.at(end)) != Kind::Space) ++end;
+    const bool startsClean = start == lineStart || kindOf(model.at(start - 1)) == Kind::Space;
+    const bool endsClean = end == lineEnd || kindOf(model.at(end)) == Kind::Space;
     const std::u16string piece = model.substr(start, end - start);
-    for (const Word& w : wordsToCheck(piece, start == lineStart, end == lineEnd)) {
+    for (const Word& w : wordsToCheck(piece, startsClean, endsClean)) {
         const std::size_t first = start + w.start, last = first + w.length;
         if (last <= from || first >= to) continue;
         found.push_back({first, last, lookupForm(std::u16string_view(piece).substr(w.start, w.length))});

@@ -21,8 +21,8 @@ namespace quillmark::spelling {
 
 // Longer words are never looked up (no Portuguese word comes near it).
 inline constexpr std::size_t kLongestWord = 64;
-// How far a piece is widened on each side of what is asked, within its line, so that a word or
-// an address crossing its edge is seen whole.
+// How far a piece is widened at most on each side of what is asked, to the spaces around it, so
+// that a word or an address crossing its edge is seen whole.
 inline constexpr std::size_t kReach = 256;
 
 struct Word {
@@ -32,8 +32,8 @@ struct Word {
 };
 
 // The words to check in `piece`. `startIsLineStart` and `endIsLineEnd` say whether the piece
-// begins and ends where its line does; when not, a word or address touching that edge may go on
-// beyond it and is left out.
+// begins and ends where no word can go on (its line's ends, or a space); when not, a word or
+// address touching that edge may go on beyond it and is left out.
 std::vector<Word> wordsToCheck(std::u16string_view piece, bool startIsLineStart = true, bool endIsLineEnd = true);
 
 // The words to check that meet [from, to) of one line of a text (a piece of it in sight), each
