@@ -232,6 +232,7 @@ void Spelling::addMenuItems(Area& a, QMenu* menu, std::size_t position) {
                 waiting_ = {menu, placeholder, area, word, start, end};
                 checker_->suggest(word);
             }
+            menu->insertSeparator(top);
             QAction* ignore = new QAction(QStringLiteral("Ignorar"), menu);
             connect(ignore, &QAction::triggered, this, [this, word] {
                 ignored_.insert(word);

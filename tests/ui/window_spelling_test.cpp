@@ -119,10 +119,10 @@ private slots:
         QTRY_VERIFY(action(menu, QStringLiteral("exceção")));
         const QStringList items = texts(menu);
         QCOMPARE(items.front(), QStringLiteral("exceção"));
-        const int suggestions = int(items.indexOf(QStringLiteral("Ignorar")));
+        const int suggestions = int(items.indexOf(QStringLiteral("|")));
         QVERIFY(suggestions >= 1 && suggestions <= 5);
-        QCOMPARE(items.mid(suggestions, 5),
-                 QStringList({"Ignorar", "Adicionar ao dicionário", "|", "Verificar ortografia", "|"}));
+        QCOMPARE(items.mid(suggestions, 6),
+                 QStringList({"|", "Ignorar", "Adicionar ao dicionário", "|", "Verificar ortografia", "|"}));
         choose(menu, action(menu, QStringLiteral("exceção")));
         QCOMPARE(text(note(1)), QStringLiteral("Uma exceção aqui"));
 
