@@ -84,6 +84,9 @@ void keystrokes(const char* name, std::u16string text, int keys, const std::file
     if (!settleMarks(area, spelling)) remark("the marks did not settle");
     area.setFocus();
     area.setCaret(area.size() / 2);
+    // The first edit after a text is set makes the gap buffer's gap: not what checking costs.
+    keyAndPaint(&area, area.viewport(), Qt::Key_A);
+    keyAndPaint(&area, area.viewport(), Qt::Key_Backspace);
     settle();
     std::vector<double> on, off;
     // In turns, a few keys each, so that the machine's load falls on both alike.
