@@ -222,7 +222,7 @@ void Spelling::addMenuItems(Area& a, QMenu* menu, std::size_t position) {
         if (!word.empty() && verdict != cache_.end() && verdict->second == Verdict::Wrong && !known(word)) {
             const auto suggested = suggestions_.find(word);
             if (suggested != suggestions_.end()) {
-                addSuggestionActions(menu, top, area, start, end, word, suggested->second);
+                addSuggestionActions(menu, top, area, start, end, suggested->second);
             } else {
                 // Hunspell may take a tenth of a second or more: the menu opens now, and the
                 // suggestions take this line's place when they come.
@@ -261,7 +261,7 @@ void Spelling::addMenuItems(Area& a, QMenu* menu, std::size_t position) {
 }
 
 void Spelling::addSuggestionActions(QMenu* menu, QAction* before, TextArea* area, std::size_t start, std::size_t end,
-                                    const std::u16string& word, const std::vector<std::u16string>& found) {
+                                    const std::vector<std::u16string>& found) {
     if (found.empty()) {
         auto* none = new QAction(QStringLiteral("Nenhuma sugestão"), menu);
         none->setEnabled(false);
@@ -281,12 +281,11 @@ void Spelling::addSuggestionActions(QMenu* menu, QAction* before, TextArea* area
         });
         menu->insertAction(before, choose);
     }
-    (void)word;
 }
 
 void Spelling::fillSuggestions(const std::u16string& word) {
     if (!waiting_.menu || !waiting_.placeholder || !waiting_.area || waiting_.word != word) return;
-    addSuggestionActions(waiting_.menu, waiting_.placeholder, waiting_.area, waiting_.start, waiting_.end, word,
+    addSuggestionActions(waiting_.menu, waiting_.placeholder, waiting_.area, waiting_.start, waiting_.end,
                          suggestions_[word]);
     waiting_.menu->removeAction(waiting_.placeholder);
     waiting_.placeholder->deleteLater();

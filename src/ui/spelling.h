@@ -111,7 +111,7 @@ private:
         std::size_t start = 0, end = 0;
     } waiting_;
     void addSuggestionActions(QMenu* menu, QAction* before, TextArea* area, std::size_t start, std::size_t end,
-                              const std::u16string& word, const std::vector<std::u16string>& found);
+                              const std::vector<std::u16string>& found);
 };
 
 }  // namespace quillmark
