@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev fonts-liberation
-          qt6-translations-l10n libgl-dev)
+          qt6-translations-l10n libgl-dev libhunspell-dev hunspell-pt-br)
 case "${1:-build}" in
   build) packages+=(xvfb xauth) ;;
   # x11-session-utils: xsm, the session manager of an end-to-end test; x11-xserver-utils: its

@@ -244,6 +244,23 @@ sleep 0.5
 shot substituir.png
 stop
 
+# Spelling: a note with misspelled words underlined, and the context menu open on one of them,
+# its suggestions found. The menu is a window of its own: the screen is taken where the window is.
+store data/1.nfl <<'EOF'
+Reunião com a equipe de vendas – quinta-feira às 10h
+---> Revisar as metas do trimestre, concerteza
+---> Abrir uma excessão para o pedido 4521
+---> Mandar o relatorio ao Jorge até sexta
+EOF
+start
+xdotool mousemove --sync "$(at 118 X)" "$(at 94 Y)" click 3  # on "relatorio"
+sleep 1.5  # the suggestions come into the open menu
+import -window root -crop "$(at 1087 zero)x$(at 749 zero)+$X+$Y" +repage "$docs/ortografia.png"
+echo "${docs#"$root"/}/ortografia.png"
+xdotool key Escape
+stop
+rm -rf "$folder" && cp -a "$work/filled" "$folder"
+
 if [ -n "$windows" ]; then
   # A message box over the window: the one a first run in an empty folder shows.
   rm -rf "$folder" && mkdir -p "$folder"

@@ -13,7 +13,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 targets=(quillmark desktop_stub textarea_tests textarea_random_tests textarea_reference_tests textarea_x11_tests dialogs_tests)
-for t in start editing notes history pad recovery accessibility find scale screens scripts fonts; do targets+=("window_${t}_tests"); done
+for t in start editing notes history pad recovery accessibility find spelling scale screens scripts fonts; do targets+=("window_${t}_tests"); done
 cmake --build "$build" --target "${targets[@]}"
 # Leaks are Qt's own at exit, not ours to find here.
 export ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -81,8 +81,20 @@ else
   exit $qt_status
 fi
 
+# Hunspell for mingw (scripts/hunspell-windows.sh: QUILLMARK_HUNSPELL_WINDOWS_ARCHIVE names it), which
+# the whole program needs; without it, the core alone.
+hunspell_status=0
+hunspell="$(bash "$root/scripts/hunspell-windows.sh" | tail -n1)" || hunspell_status=$?
+if [ $hunspell_status -eq 3 ]; then
+  echo "windows: no Hunspell for mingw (set QUILLMARK_HUNSPELL_WINDOWS_ARCHIVE): the core only, without spelling"
+  hunspell="" core_only=ON prefix="$gtest"
+elif [ $hunspell_status -ne 0 ]; then
+  exit $hunspell_status
+fi
+
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUILLMARK_HUNSPELL_ROOT="$hunspell" \
   -DQUILLMARK_CORE_ONLY=$core_only -DCMAKE_PREFIX_PATH="$prefix" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" >/dev/null

@@ -16,6 +16,10 @@ inline constexpr std::string_view kPadBackupFile = "bkp_conversor.txt";
 inline constexpr std::string_view kDividerFile = "data/conf/split.dat";
 inline constexpr std::string_view kSavePathFile = "data/conf/path.dat";
 inline constexpr std::string_view kRestoreFile = "data/conf/restore.dat";
+// Spelling: whether it is on ("s" or "n", as restore.dat), and the words the user added (UTF-8,
+// one a line).
+inline constexpr std::string_view kSpellingFile = "data/conf/ortografia.dat";
+inline constexpr std::string_view kOwnWordsFile = "data/conf/dicionario.txt";
 inline constexpr std::string_view kDefaultPadFile = "texto.txt";
 inline constexpr std::string_view kNoteFiles[] = {"data/1.nfl", "data/2.nfl", "data/3.nfl", "data/4.nfl",
                                                   "data/5.nfl", "data/6.nfl", "data/7.nfl", "data/8.nfl"};
@@ -26,6 +30,7 @@ inline constexpr std::string_view kSessionEndNoticeFile = "data/aviso.txt";
 inline constexpr std::string_view kStoredFiles[] = {
     kDividerFile, kPadBackupFile, kNoteFiles[0], kNoteFiles[1], kNoteFiles[2], kNoteFiles[3], kNoteFiles[4],
     kNoteFiles[5], kNoteFiles[6], kNoteFiles[7], kHistoryFile, kSavePathFile, kRestoreFile, kSessionEndNoticeFile,
+    kSpellingFile, kOwnWordsFile,
 };
 
 

@@ -49,6 +49,7 @@ constexpr std::size_t kSurrounding = 512;
 constexpr qreal kTabStop = 80;
 // The matches of a search: a light amber that black text reads well on, apart from the selection.
 const QColor kMarkColour(255, 222, 120);
+const QColor kSpellingColour(230, 0, 0);
 
 // The clipboard's plain-text form: other programs read LF as a line break (Qt writes the
 // platform's break for it); the exact text travels beside it in its own format.
@@ -307,6 +308,17 @@ void TextArea::setPlaceholderText(const QString& text) {
 void TextArea::setMarker(Marker marker) {
     marker_ = std::move(marker);
     viewport()->update();
+}
+
+void TextArea::setSpellingMarker(Marker marker) {
+    spellingMarker_ = std::move(marker);
+    viewport()->update();
+}
+
+void TextArea::replaceByUser(std::size_t from, std::size_t to, std::u16string_view text) {
+    model_.closeUndoStep();
+    edit(std::min(from, model_.size()), std::min(to, model_.size()), text, text::EditKind::Other);
+    model_.closeUndoStep();
 }
 
 void TextArea::setCoveredBelow(int pixels) {
@@ -1079,6 +1091,9 @@ void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip)
 
     QTextCharFormat markFormat;
     if (marker_) markFormat.setBackground(kMarkColour);
+    QTextCharFormat spellingFormat;
+    spellingFormat.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    spellingFormat.setUnderlineColor(kSpellingColour);
     std::vector<Range> marks;
     const auto selectionIn = [&](std::size_t from, std::size_t length, int shift = 0) {
         QList<QTextLayout::FormatRange> ranges;
@@ -1089,6 +1104,14 @@ void TextArea::paintRow(QPainter& painter, Row row, double y, const QRect& clip)
                 const std::size_t a = std::max(first, from), b = std::min(last, from + length);
                 if (a >= b) continue;
                 ranges.append({int(a - from) + shift, int(b - a), markFormat});
+            }
+        }
+        if (spellingMarker_) {
+            marks.clear();
+            spellingMarker_(from, from + length, marks);
+            for (const auto& [first, last] : marks) {
+                const std::size_t a = std::max(first, from), b = std::min(last, from + length);
+                if (a < b) ranges.append({int(a - from), int(b - a), spellingFormat});
             }
         }
         // Last, so that the selection shows over a mark.
@@ -1492,6 +1515,10 @@ QMenu* TextArea::createContextMenu() {
 
 void TextArea::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createContextMenu();
+    if (menuHook_)
+        menuHook_(menu, event->reason() == QContextMenuEvent::Mouse
+                            ? positionAt(viewport()->mapFromGlobal(event->globalPos()))
+                            : caret_);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -139,6 +139,14 @@ public:
     using Range = std::pair<std::size_t, std::size_t>;  // [first, second)
     using Marker = std::function<void(std::size_t from, std::size_t to, std::vector<Range>& out)>;
     void setMarker(Marker marker);
+    // Ranges drawn with a red wavy underline (misspelled words), asked for in the same way.
+    void setSpellingMarker(Marker marker);
+    // Called as the context menu opens, with the text position clicked (the caret's for the menu
+    // key): the owner may put actions at the menu's top.
+    using MenuHook = std::function<void(QMenu* menu, std::size_t position)>;
+    void setContextMenuHook(MenuHook hook) { menuHook_ = std::move(hook); }
+    // Replaces [from, to) as the user's own edit would: one undo step, the caret after it.
+    void replaceByUser(std::size_t from, std::size_t to, std::u16string_view text);
     // Pixels at the foot of the viewport that something lies over: the caret and a selection
     // made by the program are kept above them.
     void setCoveredBelow(int pixels);
@@ -332,6 +340,8 @@ private:
     QString lockReason_;
     ChangeListener listener_;
     Marker marker_;
+    Marker spellingMarker_;
+    MenuHook menuHook_;
     int coveredBelow_ = 0;
 
     double lineHeight_ = 16;

@@ -98,9 +98,19 @@ public:
         a->caret_ = caret;
         a->viewport()->update();
     }
+    // A misspelled word is a range of its own, marked as screen readers know it.
     QString attributes(int offset, int* start, int* end) const override {
         *start = offset;
         *end = offset + 1;
+        if (!area()->spellingMarker_ || offset < 0) return {};
+        std::vector<TextArea::Range> marks;
+        area()->spellingMarker_(std::size_t(offset), std::size_t(offset) + 1, marks);
+        for (const auto& [first, last] : marks) {
+            if (first > std::size_t(offset) || last <= std::size_t(offset)) continue;
+            *start = int(first);
+            *end = int(last);
+            return QStringLiteral("invalid:spelling;");
+        }
         return {};
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override {

@@ -30,6 +30,7 @@ const Name kNames[] = {
     {"caminho_salvar", "Caminho para salvar o arquivo do conversor"},
     {"texto_divisor", "Separador de texto"},
     {"restaurar_aux", "Restaurar anotação maximizada"},  // never shown
+    {"ortografia_aux", "Verificar ortografia"},  // never shown
     {"linha", "Linha"},
     {"coluna", "Coluna"},
     {"botoes_anotacoes", "Trocar de anotação"},

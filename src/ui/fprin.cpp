@@ -138,6 +138,7 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     createPositionPanel();
     createChrome();
     createFindBar();
+    createSpelling();
     PageControl1->setCurrentIndex(1);
     connectPages();
     connectNotes();

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +43,7 @@ class Clock;
 class Dialogs;
 class FindBar;
 struct HoverState;
+class Spelling;
 class TextArea;
 
 // What the window uses from outside, with the real ones as defaults.
@@ -63,6 +65,8 @@ struct Collaborators {
     std::function<void()> beforeReadAhead = {};
 
     static QRect systemWorkArea(const QScreen* screen);
+    // The spelling dictionary's folder; empty: where the program keeps it (Spelling::defaultFolder).
+    std::filesystem::path dictionaryFolder{};
 
     static Collaborators system();
 };
@@ -286,6 +290,17 @@ private:
     void salvarClick();
     void timer_salvoTimer();
     void sairClick();
+
+    // Spelling as you type (spelling.cpp): the areas it checks, its option and the user's words.
+    void createSpelling();
+    void startSpelling();
+    // The words file, read with the stored files and reported with them.
+    void readOwnWords(QStringList& copied, ErrorReport& unreadable);
+    void storeOwnWords();
+    Spelling* spelling_ = nullptr;
+    TextArea* ortografia_aux = nullptr;
+    bool ownWordsUnreadable_ = false;  // the words file could not be read: it is not written over
+    bool ownWordsUnreadableSaid_ = false;
 
     // Runs a handler; an error it raises ends the handler and is reported.
     void guarded(const std::function<void()>& handler);

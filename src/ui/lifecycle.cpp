@@ -136,6 +136,7 @@ void TForm1::finishStart() {
     startJournals();
     loadedIdentities_.clear();
     restaurar->setChecked(restaurar_aux->text() == u"s");
+    startSpelling();
     botoes_anotacoes->hide();
     showSessionEndNotice();
     // What the user asked for meanwhile, on the areas now filled.
@@ -182,6 +183,7 @@ void TForm1::loadStoredFiles() {
                                           "enquanto o programa estiver aberto, para não apagar o arquivo.")
                                .arg(fromUtf8(file.path)));
     }
+    readOwnWords(copied, unreadable);
     readAhead_.clear();
     if (!copied.isEmpty()) message(copied.join(u'\n'));
     reportErrors(unreadable);

@@ -29,6 +29,7 @@ inline constexpr StoredArea kReadAtStart[] = {
     {storage::kHistoryFile, "historico"},
     {storage::kSavePathFile, "caminho_salvar"},
     {storage::kRestoreFile, "restaurar_aux"},
+    {storage::kSpellingFile, "ortografia_aux"},
 };
 
 // Written when the window closes, in this order: the pad and the eight notes, as they are read.

@@ -85,7 +85,8 @@ expect_version_value() {  # <file> <key> <value>
 
 log "installing silently: for every user"
 wine "$installer" /S >"$work/installer.log" 2>&1 || fail "the installer ended with status $?"
-for file in quillmark.exe quillmark-launcher.exe Uninstall.exe LICENSE.txt THIRD-PARTY.txt LEIA-ME.txt "$source_archive"; do
+for file in quillmark.exe quillmark-launcher.exe Uninstall.exe LICENSE.txt THIRD-PARTY.txt LEIA-ME.txt \
+            dicionarios/pt_BR.aff dicionarios/pt_BR.dic "$source_archive"; do
   [ -f "$installed/$file" ] || fail "Program Files\\Quillmark\\$file is missing"
 done
 cp "$installed/$source_archive" "$work/installed-source.tar.xz"
@@ -257,7 +258,8 @@ user_desktop="$drive/users/$(whoami)/Desktop"
 rm -f "$user_desktop" 2>/dev/null || true
 mkdir -p "$user_desktop"
 wine "$installer" /S /CurrentUser >>"$work/installer.log" 2>&1 || fail "the install for the current user ended with status $?"
-for file in quillmark.exe quillmark-launcher.exe Uninstall.exe LICENSE.txt THIRD-PARTY.txt LEIA-ME.txt "$source_archive"; do
+for file in quillmark.exe quillmark-launcher.exe Uninstall.exe LICENSE.txt THIRD-PARTY.txt LEIA-ME.txt \
+            dicionarios/pt_BR.aff dicionarios/pt_BR.dic "$source_archive"; do
   [ -f "$mine/$file" ] || fail "%LOCALAPPDATA%\\Programs\\Quillmark\\$file is missing"
 done
 [ ! -e "$installed" ] || fail "the install for the current user wrote to Program Files"
@@ -281,9 +283,10 @@ expect_bytes data/1.nfl 'Nota guardada'
 log "the portable archive"
 unzip -Z1 "$archive" | grep -v '/$' | sort >"$work/archive"
 top="${archive##*/}" && top="${top%.zip}"
-printf '%s\n' "$top/LEIA-ME.txt" "$top/LICENSE.txt" "$top/THIRD-PARTY.txt" "$top/$source_archive" "$top/quillmark.exe" |
+printf '%s\n' "$top/LEIA-ME.txt" "$top/LICENSE.txt" "$top/THIRD-PARTY.txt" "$top/dicionarios/pt_BR.aff" \
+  "$top/dicionarios/pt_BR.dic" "$top/$source_archive" "$top/quillmark.exe" |
   sort | cmp -s - "$work/archive" ||
-  fail "the archive holds $(tr '\n' ' ' <"$work/archive")instead of the program, its licences, its guide and its source"
+  fail "the archive holds $(tr '\n' ' ' <"$work/archive")instead of the program, its licences, its guide, its dictionary and its source"
 unzip -p "$archive" "$top/$source_archive" | cmp -s - "$work/installed-source.tar.xz" ||
   fail "the archive's source is not the installer's"
 unzip -p "$archive" "$top/LICENSE.txt" | cmp -s - "$source_dir/LICENSE" || fail "the archive's licence is not LICENSE"

@@ -180,7 +180,8 @@ private slots:
         QStringList lines;
         for (const char* name : {"data/conf/split.dat", "data/1.nfl", "data/2.nfl", "data/3.nfl", "data/4.nfl",
                                  "data/5.nfl", "data/6.nfl", "data/7.nfl", "data/8.nfl", "data/hist.nfl",
-                                 "data/conf/path.dat", "data/conf/restore.dat"})
+                                 "data/conf/path.dat", "data/conf/restore.dat", "data/conf/ortografia.dat",
+                                 "data/conf/dicionario.txt"})
             lines << cannotOpen(folder->pathOf(name), accessDenied());
         QCOMPARE(w->dialogs->errors.first(), lines.join('\n') + kUnreadableAreas);
         for (int n = 1; n <= 8; ++n) QVERIFY(w->note(n)->isReadOnly());

@@ -160,6 +160,8 @@ struct WindowUnderTest {
     // The free area of the screen, where the window opens at the design's size unless a test says
     // otherwise (the offscreen screen is smaller).
     QRect workArea = kRoomyScreen;
+    // The spelling dictionary's folder; empty: the program's own place.
+    std::filesystem::path dictionaryFolder;
     std::unique_ptr<TForm1> form;
 
     static constexpr QRect kRoomyScreen{0, 0, 1920, 1040};
@@ -168,6 +170,7 @@ struct WindowUnderTest {
     Collaborators collaborators() {
         Collaborators made{dialogs, clock, [this] { return regional; }};
         made.workArea = [this](const QScreen*) { return workArea; };
+        made.dictionaryFolder = dictionaryFolder;
         return made;
     }
     // Creates the window without showing it: the start-up routine has not run yet.
