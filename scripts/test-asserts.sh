@@ -8,8 +8,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash "$root/scripts/deps.sh" test
 cmake --preset asserts >/dev/null
-targets=(core_tests textarea_tests textarea_random_tests dialogs_tests)
-for t in start editing notes history pad recovery accessibility find scale screens fonts; do targets+=("window_${t}_tests"); done
-cmake --build --preset asserts --target "${targets[@]}"
+cmake --build --preset asserts --target core_tests window_test_programs
 "$root/build/asserts/tests/core_tests"
 ctest --preset asserts -j 2

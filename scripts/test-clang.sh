@@ -12,9 +12,7 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-po
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-targets=(quillmark desktop_stub textarea_tests textarea_random_tests textarea_reference_tests textarea_x11_tests dialogs_tests)
-for t in start editing notes history pad recovery accessibility find spelling scale screens scripts fonts; do targets+=("window_${t}_tests"); done
-cmake --build "$build" --target "${targets[@]}"
+cmake --build "$build" --target quillmark desktop_stub window_test_programs
 # Leaks are Qt's own at exit, not ours to find here.
 export ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir "$build" -R '^(window_|dialogs_|textarea_|e2e_session$)' --output-on-failure -j 2

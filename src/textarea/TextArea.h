@@ -29,6 +29,7 @@
 
 #include "storage/codec.h"
 #include "textarea/caret_motion.h"
+#include "textarea/line_layout.h"
 #include "textarea/text_model.h"
 
 class QMenu;
@@ -130,7 +131,7 @@ public:
     QString placeholderText() const { return placeholder_; }
     // Lines wrap at the area's width (for the small boxes of the settings).
     void setWrapping(bool wrap);
-    bool wrapping() const { return wrap_; }
+    bool wrapping() const { return layout_.wraps(); }
 
     void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
 
@@ -211,51 +212,9 @@ protected:
     void insertFromMimeData(const QMimeData* source);
 
 private:
-    // A piece of a line laid out on its own: [start, start + length) of the line, in the line's
-    // order, left to right or (a piece of a longer right-to-left stretch) right to left.
-    struct Chunk {
-        std::uint32_t start = 0;
-        std::uint32_t length = 0;
-        float width = -1;  // below 0 until measured
-        std::uint32_t content = 0;  // a hash of its characters when cut, in a line with both directions
-        bool rightToLeft = false;
-    };
-    // What the view knows of one line: its chunks, their widths and running sums, and the
-    // layouts of the chunks drawn lately.
-    struct LineView {
-        std::size_t line = 0;
-        std::size_t start = 0;   // in the text
-        std::size_t length = 0;  // without the break
-        std::vector<Chunk> chunks;
-        // Whether the line holds text that runs right to left; then its chunks stand on screen in
-        // `order` (left to right), and chunk c in place places[c].
-        bool bothWays = false;
-        std::vector<std::uint32_t> order;
-        std::vector<std::uint32_t> places;
-        // The chunks an edit changed so that they may no longer keep the line's order: cut again
-        // (with their neighbours as far as needed) before the view is used next.
-        std::size_t recutFrom = SIZE_MAX;
-        std::size_t recutTo = 0;
-        std::vector<double> sums;  // x where each place on screen starts, and the line's width last
-        bool sumsDirty = true;
-        double measuredWidth = 0;       // of the chunks measured
-        std::size_t measuredChars = 0;  // and their characters
-        double perCharacter = -1;       // the width guessed per character of a chunk not measured
-        std::unordered_map<std::size_t, std::unique_ptr<QTextLayout>> layouts;  // by chunk
-        // Wrapping: one layout of the whole line, its rows.
-        std::unique_ptr<QTextLayout> wrapped;
-        std::uint64_t used = 0;
-
-        std::size_t chunkIn(std::size_t slot) const { return order.empty() ? slot : order[slot]; }
-        std::size_t slotOf(std::size_t chunk) const { return places.empty() ? chunk : places[chunk]; }
-        double left(std::size_t chunk) const { return sums[slotOf(chunk)]; }
-        double right(std::size_t chunk) const { return sums[slotOf(chunk) + 1]; }
-    };
-    // A row on screen: a line, or with wrapping one of its rows.
-    struct Row {
-        std::size_t line = 0;
-        int sub = 0;  // the row within the line (wrapping)
-    };
+    using Chunk = LineLayout::Chunk;
+    using LineView = LineLayout::LineView;
+    using Row = LineLayout::Row;
 
     // The model's change, seen by the view and passed on.
     void onModelChange(const TextChange& change);
@@ -271,36 +230,6 @@ private:
 
     // Positions: see motion_.
     std::size_t snap(std::size_t position) const { return motion_.snap(position); }
-
-    // Layout.
-    LineView& lineView(std::size_t line) const;
-    void splitIntoChunks(LineView& view) const;
-    void cutByDirection(LineView& view, std::size_t first, std::size_t last) const;  // chunks [first, last)
-    void orderChunks(LineView& view) const;
-    void checkDirections(LineView& view, std::size_t chunk) const;
-    QTextLayout& chunkLayout(LineView& view, std::size_t chunk) const;
-    QString displayText(std::size_t from, std::size_t length) const;
-    void updateSums(LineView& view) const;
-    std::size_t chunkAt(const LineView& view, std::size_t offset) const;
-    std::size_t chunkAtX(LineView& view, double x) const;
-    double xOf(std::size_t position) const;               // in the line, from its start
-    std::size_t positionAtX(std::size_t line, double x) const;
-    void forgetLayouts();
-    void trimCache() const;
-    QTextLayout& wrappedLayout(LineView& view) const;
-
-    // Rows.
-    std::size_t rowCount() const;
-    Row rowAt(std::size_t index) const;
-    std::size_t rowIndex(Row row) const;
-    Row rowOf(std::size_t position) const;
-    void rebuildRows();
-    std::size_t rowStart(Row row) const;
-    std::size_t rowEnd(Row row) const;
-    double xInRow(Row row, std::size_t position) const;
-    std::size_t positionInRow(Row row, double x) const;
-    // The same on a cluster's edge, where the caret may stand.
-    std::size_t positionAtPoint(Row row, double x) const;
 
     // Scrolling and painting.
     double lineHeight() const { return lineHeight_; }
@@ -334,7 +263,6 @@ private:
     double desiredX_ = -1;  // Up and Down keep the caret's x
     bool gapPending_ = false;  // the gap is to go to the caret when the window is idle
     bool readOnly_ = false;
-    bool wrap_ = false;
     QString placeholder_;
     std::size_t typingLimit_ = 0;
     QString lockReason_;
@@ -349,19 +277,15 @@ private:
     double averageWidth_ = 7;
     double measuredWidest_ = 0;  // the widest line measured so far
     static constexpr int kMargin = 4;
+    // The lines laid out: after the model, the motion and the caret (whose preedit it lays out).
+    mutable LineLayout layout_{model_, motion_, caret_, viewport(), kMargin};
 
-    mutable std::unordered_map<std::size_t, std::unique_ptr<LineView>> lines_;
-    mutable std::uint64_t useCount_ = 0;
-    std::vector<Row> rows_;  // wrapping only
-    std::size_t knownLines_ = 1;  // the line count the view last saw
 
     bool caretShown_ = true;
     QRect shownCaret_;             // where the caret was last drawn
     bool selectionShown_ = false;  // whether a selection was last drawn
     std::pair<std::size_t, std::size_t> toldSelection_{0, 0};  // what screen readers were last told
     QBasicTimer blink_;
-    QString preedit_;
-    QList<QInputMethodEvent::Attribute> preeditAttributes_;
 
     // Mouse.
     bool selecting_ = false;
