@@ -46,7 +46,7 @@
 #include "textarea/TextArea.h"
 #include "ui/dialogs.h"
 #include "ui/fprin.h"
-#include "ui/fprin_probe.h"
+#include "ui/fprin_p.h"
 
 namespace {
 

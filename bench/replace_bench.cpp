@@ -26,7 +26,7 @@
 #include "ui/dialogs.h"
 #include "ui/find_bar.h"
 #include "ui/fprin.h"
-#include "ui/fprin_probe.h"
+#include "ui/fprin_p.h"
 
 namespace bench = quillmark::bench;
 using quillmark::TextArea;

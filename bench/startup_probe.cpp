@@ -24,7 +24,7 @@
 #include "textarea/TextArea.h"
 #include "ui/application.h"
 #include "ui/fprin.h"
-#include "ui/fprin_probe.h"
+#include "ui/fprin_p.h"
 #include "window_ops.h"
 
 int main(int argc, char* argv[]) {

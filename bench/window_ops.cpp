@@ -26,7 +26,7 @@
 #include "textarea/text_memory.h"
 #include "ui/find_bar.h"
 #include "ui/fprin.h"
-#include "ui/fprin_probe.h"
+#include "ui/fprin_p.h"
 #include "ui/stored_areas.h"
 
 namespace quillmark::bench {

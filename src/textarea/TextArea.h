@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A text area: the content in a TextModel (text_model.h) and a view of our own that lays out
-// and paints only the lines in sight.
-//
-// A line is laid out in chunks of a few hundred characters, each with its width once measured
-// (estimated before), so a line of ten million characters costs what its visible part costs:
-// painting, the caret, clicks and the selection all go through the same chunks and offsets.
-// A line with right-to-left text is cut where its directions allow and its chunks are shown in
-// the order of the whole line (line_directions.h).
-// A lone CR or LF is an ordinary character of its line, invisible and of no width.
+// and paints only the lines in sight. Its pieces, each in a file of its own:
+// - caret_motion: where the caret goes over the model (clusters, words, lines), without Qt;
+// - line_layout: the lines cut into chunks, measured and laid out, in the order each line shows,
+//   and the rows of wrapped lines (line_directions: where a line with right-to-left text is cut);
+// - text_area_input: keys, mouse, input method, context menu, clipboard and drag and drop;
+// - TextArea.cpp: the program's operations, what the view does with each change, scrolling and
+//   painting; text_area_accessible: what screen readers read and are told.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -19,12 +18,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <list>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "storage/codec.h"

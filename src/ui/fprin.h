@@ -73,7 +73,7 @@ struct Collaborators {
 
 class TForm1 : public QWidget {
     Q_OBJECT
-    friend struct TForm1Probe;  // tests and benchmarks (fprin_probe.h)
+    friend struct TForm1Probe;  // tests and benchmarks (fprin_p.h)
 
 public:
     static constexpr int kClientWidth = 1087;

@@ -9,7 +9,7 @@
 #include "platform/file_identity.h"
 #include "scratch_folder.h"
 #include "storage/read_ahead.h"
-#include "storage/read_ahead_probe.h"
+#include "storage/read_ahead_p.h"
 
 namespace quillmark {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "ui/board.h"
 #include "ui/find_bar.h"
-#include "ui/fprin_probe.h"
+#include "ui/fprin_p.h"
 #include "window_fixture.h"
 
 using namespace quillmark;

@@ -22,7 +22,7 @@
 #include "ui/clock.h"
 #include "ui/dialogs.h"
 #include "ui/fprin.h"
-#include "ui/fprin_probe.h"
+#include "ui/fprin_p.h"
 
 // Qt can set only the read-only attribute on Windows: a file cannot be made unreadable, nor a
 // folder unwritable, that way.

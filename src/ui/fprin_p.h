@@ -3,7 +3,7 @@
 // program itself never asks either question.
 #pragma once
 
-#include "storage/read_ahead_probe.h"
+#include "storage/read_ahead_p.h"
 #include "ui/fprin.h"
 
 namespace quillmark {
