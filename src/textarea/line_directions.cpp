@@ -54,8 +54,8 @@ Type typeOf(char32_t c) {
 char32_t codePointAt(std::u16string_view text, std::size_t at) {
     const char16_t c = text[at];
     if (isHighSurrogate(c) && at + 1 < text.size() && isLowSurrogate(text[at + 1]))
-        return QChar::surrogateToUcs4(c, text[at + 1]);
-    if (isLowSurrogate(c) && at > 0 && isHighSurrogate(text[at - 1])) return QChar::surrogateToUcs4(text[at - 1], c);
+        return fromSurrogates(c, text[at + 1]);
+    if (isLowSurrogate(c) && at > 0 && isHighSurrogate(text[at - 1])) return fromSurrogates(text[at - 1], c);
     return c;
 }
 

@@ -163,7 +163,7 @@ private:
             case QAccessible::CharBoundary: {
                 if (offset >= size) return {size, size};
                 std::size_t end = offset + 1;
-                if (end < size && QChar::isHighSurrogate(model.at(offset)) && QChar::isLowSurrogate(model.at(end))) ++end;
+                if (end < size && text::isHighSurrogate(model.at(offset)) && text::isLowSurrogate(model.at(end))) ++end;
                 return {offset, end};
             }
             case QAccessible::NoBoundary: return {0, size};

@@ -31,8 +31,6 @@ constexpr std::size_t kNone = std::size_t(-1);
 constexpr char32_t kHangulFirst = 0xAC00;
 constexpr char32_t kHangulCount = 11172;
 
-constexpr bool isHigh(char16_t u) { return (u & 0xFC00) == 0xD800; }
-constexpr bool isLow(char16_t u) { return (u & 0xFC00) == 0xDC00; }
 
 // A symbol of the text: a code point, or LF for a line break of any form.
 struct Symbol {
@@ -118,9 +116,9 @@ struct Units {
             const char16_t next = (*this)[i + 1];
             if (next == LF) return {LF, 2};
             if (next == CR && (*this)[i + 2] == LF) return {LF, 3};
-        } else if (isHigh(u)) {
+        } else if (isHighSurrogate(u)) {
             const char16_t next = (*this)[i + 1];
-            if (isLow(next)) return {0x10000 + ((char32_t(u) - 0xD800) << 10) + (next - 0xDC00), 2};
+            if (isLowSurrogate(next)) return {fromSurrogates(u, next), 2};
         }
         return {u, 1};
     }
@@ -128,8 +126,8 @@ struct Units {
     // The code point ending at i (a surrogate pair whole), as [start, i).
     Symbol codePointBefore(std::size_t i) const {
         const char16_t u = (*this)[i - 1];
-        if (isLow(u) && i >= 2 && isHigh((*this)[i - 2]))
-            return {0x10000 + ((char32_t((*this)[i - 2]) - 0xD800) << 10) + (u - 0xDC00), 2};
+        if (isLowSurrogate(u) && i >= 2 && isHighSurrogate((*this)[i - 2]))
+            return {fromSurrogates((*this)[i - 2], u), 2};
         return {u, 1};
     }
 
@@ -141,7 +139,7 @@ struct Units {
         const char16_t before = (*this)[i - 1];
         if (u == LF) return before != CR;
         if (u == CR) return before != CR || (*this)[i + 1] != LF;
-        if (isLow(u)) return !isHigh(before);
+        if (isLowSurrogate(u)) return !isHighSurrogate(before);
         return true;
     }
 };
@@ -369,7 +367,7 @@ TextSearch::Pattern::Pattern(std::vector<char32_t> stream, Matching how, Words w
 
     auto alone = [&](char16_t u) {
         char32_t buffer[kFoldMaxLength];
-        return u != CR && u != LF && !isHigh(u) && !isLow(u) && streamOf(isLoose, u, buffer) == 1;
+        return u != CR && u != LF && !isHighSurrogate(u) && !isLowSurrogate(u) && streamOf(isLoose, u, buffer) == 1;
     };
     std::vector<char16_t> all;
     std::vector<char16_t> ascii;

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "text/characters.h"
 #include "textarea/caret_motion.h"
 
 namespace quillmark::text {
@@ -15,9 +16,9 @@ namespace {
 // (a mark, a joiner, the second half of a pair) none of its own.
 std::optional<QChar::Script> scriptAt(std::u16string_view s, std::size_t i) {
     const char16_t c = s[i];
-    if (QChar::isLowSurrogate(c) || QChar(c).isMark()) return std::nullopt;
-    if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1]))
-        return QChar::script(QChar::surrogateToUcs4(c, s[i + 1]));
+    if (isLowSurrogate(c) || QChar(c).isMark()) return std::nullopt;
+    if (isHighSurrogate(c) && i + 1 < s.size() && isLowSurrogate(s[i + 1]))
+        return QChar::script(fromSurrogates(c, s[i + 1]));
     const QChar::Script script = QChar::script(char32_t(c));
     if (script == QChar::Script_Inherited) return std::nullopt;
     return script;

@@ -170,10 +170,10 @@ std::string toUtf8(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
         if (text::isHighSurrogate(text[i]) && i + 1 < text.size() && text::isLowSurrogate(text[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            c = text::fromSurrogates(char16_t(c), text[i + 1]);
             ++i;
         } else if (text::isHighSurrogate(text[i]) || text::isLowSurrogate(text[i])) {
-            c = 0xFFFD;
+            c = text::kReplacement;
         }
         if (c < 0x80) {
             out += char(c);
@@ -209,7 +209,7 @@ std::u16string fromUtf8(std::string_view bytes, bool* exact) {
             else c = (c << 6) | (t & 0x3F);
         }
         static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (ok && (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
+        if (ok && (c < kLeast[extra] || c > 0x10FFFF || (c <= 0xFFFF && text::isSurrogate(char16_t(c))))) ok = false;
         if (!ok) {
             out += text::kReplacement;
             clean = false;
@@ -217,8 +217,8 @@ std::u16string fromUtf8(std::string_view bytes, bool* exact) {
             continue;
         }
         if (c >= 0x10000) {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            out += text::highSurrogateOf(c);
+            out += text::lowSurrogateOf(c);
         } else {
             out += char16_t(c);
         }
