@@ -15,25 +15,14 @@ work="$root/build/hunspell-windows"
 name="hunspell-1.7.1-mingw-w64-static"
 prefix="$work/$name"
 mkdir -p "$work"
-
-unpack() {
-  local archive="$1" sums
-  sums="$(dirname "$archive")/SHA256SUMS"
-  if [ -f "$sums" ]; then
-    (cd "$(dirname "$archive")" && grep " $(basename "$archive")\$" SHA256SUMS | sha256sum --check --quiet) ||
-      { echo "hunspell-windows: $archive does not match its SHA256SUMS" >&2; exit 1; }
-  fi
-  rm -rf "$prefix" "$work/.unpacked"
-  tar -C "$work" -xf "$archive"
-  [ -f "$prefix/lib/libhunspell-1.7.a" ] || { echo "hunspell-windows: $archive holds no $name" >&2; exit 1; }
-  echo "$archive $(stat -c %s.%Y "$archive")" >"$work/.unpacked"
-}
+# shellcheck source=scripts/prebuilt-archive.sh
+source "$root/scripts/prebuilt-archive.sh"
 
 archive="${QUILLMARK_HUNSPELL_WINDOWS_ARCHIVE:-}"
 if [ -n "$archive" ]; then
   [ -f "$archive" ] || { echo "hunspell-windows: no file $archive" >&2; exit 1; }
   archive="$(cd "$(dirname "$archive")" && pwd)/$(basename "$archive")"
-  [ "$(cat "$work/.unpacked" 2>/dev/null)" = "$archive $(stat -c %s.%Y "$archive")" ] || unpack "$archive"
+  unpacked_already "$archive" "$work" || unpack_prebuilt hunspell-windows "$archive" "$work" "$prefix" lib/libhunspell-1.7.a
 fi
 [ -f "$prefix/lib/libhunspell-1.7.a" ] || exit 3
 echo "$prefix"

@@ -18,22 +18,11 @@ work="$root/build/qt-windows"
 name="qt-6.4.2-mingw-w64-static"
 prefix="$work/$name"
 mkdir -p "$work"
+# shellcheck source=scripts/prebuilt-archive.sh
+source "$root/scripts/prebuilt-archive.sh"
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-
-unpack() {
-  local archive="$1" sums
-  sums="$(dirname "$archive")/SHA256SUMS"
-  if [ -f "$sums" ]; then
-    (cd "$(dirname "$archive")" && grep " $(basename "$archive")\$" SHA256SUMS | sha256sum --check --quiet) ||
-      { echo "qt-windows: $archive does not match its SHA256SUMS" >&2; exit 1; }
-  fi
-  rm -rf "$prefix" "$work/.unpacked"
-  tar -C "$work" -xf "$archive"
-  [ -d "$prefix/lib/cmake/Qt6" ] || { echo "qt-windows: $archive holds no $name" >&2; exit 1; }
-  echo "$archive $(stat -c %s.%Y "$archive")" >"$work/.unpacked"
-}
 
 build_from_source() {
   cd "$work"
@@ -90,7 +79,7 @@ TC
   rm -rf "$prefix/doc"
   tar -C "$work" -cJf "$work/$name.tar.xz" "$name"
   (cd "$work" && sha256sum "$name.tar.xz" >SHA256SUMS)
-  echo "$work/$name.tar.xz $(stat -c %s.%Y "$work/$name.tar.xz")" >"$work/.unpacked"
+  note_unpacked "$work/$name.tar.xz" "$work"
   echo "qt-windows: made $work/$name.tar.xz" >&2
 }
 
@@ -102,7 +91,7 @@ case "${1:-}" in
       [ -f "$archive" ] || { echo "qt-windows: no file $archive" >&2; exit 1; }
       archive="$(cd "$(dirname "$archive")" && pwd)/$(basename "$archive")"
       # Unpacked once; again only when the archive changes.
-      [ "$(cat "$work/.unpacked" 2>/dev/null)" = "$archive $(stat -c %s.%Y "$archive")" ] || unpack "$archive"
+      unpacked_already "$archive" "$work" || unpack_prebuilt qt-windows "$archive" "$work" "$prefix" lib/cmake/Qt6
     elif [ ! -f "$work/.unpacked" ]; then
       exit 3
     fi
