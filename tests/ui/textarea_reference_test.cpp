@@ -102,6 +102,9 @@ void TextAreaReferenceTest::sameKeysSameResult_data() {
     // Words: the stops, with a cluster at a word's edge.
     row("words over emoji", u"ol\u00E1 \U0001F468\u200D\U0001F469\u200D\U0001F467 mundo", {Home, WordRight, WordRight});
     row("words back over emoji", u"ol\u00E1 \U0001F468\u200D\U0001F469\u200D\U0001F467 mundo", {End, WordLeft, WordLeft});
+    row("words: an apostrophe inside a word", u"copo d'\u00E1gua fria", {Home, WordRight, WordRight, WordRight});
+    row("words: back over an apostrophe", u"copo d'\u00E1gua fria", {End, WordLeft, WordLeft, WordLeft});
+    row("words: a hyphen inside a word", u"um guarda-chuva novo", {Home, WordRight, WordRight, WordRight, WordRight});
     row("words with decomposed accents", u"cafe\u0301 e\u0301 bom", {Home, WordRight, WordRight, ShiftRight});
     // Across a line break the break is one step.
     row("line break: Right", u"ae\u0301\r\nb", {Home, Right, Right, Right});
