@@ -132,6 +132,9 @@ public:
 };
 
 // UTF-8 of a text; an unpaired surrogate becomes U+FFFD.
+
+}  // namespace
+
 std::string encodeUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -162,7 +165,14 @@ std::string encodeUtf8(std::u16string_view text) {
     return out;
 }
 
-}  // namespace
+std::u16string decodeUtf8(std::string_view bytes, bool* exact) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    bool replaced = false;
+    appendUtf8(bytes, true, out, replaced);
+    if (exact) *exact = !replaced;
+    return out;
+}
 
 void TextDecoder::reserve(std::size_t characters) {
     if (characters <= text_.capacity()) return;

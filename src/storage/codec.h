@@ -69,6 +69,11 @@ private:
 // character exactly and the bytes cannot be taken for a byte order mark; otherwise UTF-8 behind
 // its mark, which decodeText reads back unchanged. An unpaired surrogate is stored as U+FFFD.
 std::string encodeText(std::u16string_view text);
+
+// UTF-8 without a byte order mark, both ways: an unpaired surrogate is written as U+FFFD, and
+// what is not UTF-8 is read as U+FFFD (then `exact`, when given, is false).
+std::string encodeUtf8(std::u16string_view text);
+std::u16string decodeUtf8(std::string_view bytes, bool* exact = nullptr);
 // The same handed to `out` piece by piece, so that a large text is never held twice: the ANSI
 // form is tried first and, at the first character it lacks, `out` restarts with UTF-8.
 void encodeText(std::u16string_view text, platform::ByteSink& out);

@@ -14,6 +14,7 @@
 #include "storage/errors.h"
 #include "storage/text_file.h"
 #include "textarea/TextArea.h"
+#include "storage/codec.h"
 #include "textarea/spelling/checker.h"
 #include "textarea/spelling/words.h"
 #include "ui/fprin.h"
@@ -329,7 +330,7 @@ void TForm1::readOwnWords(QStringList& copied, ErrorReport& report) {
         std::string_view utf8 = bytes;
         if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
         bool exact = true;
-        const std::u16string text = spelling::fromUtf8(utf8, &exact);
+        const std::u16string text = storage::decodeUtf8(utf8, &exact);
         // A damaged file's bytes are kept aside before its words are written back without them.
         storage::DecodedText decoded{text, exact, true, exact ? std::string() : bytes};
         if (exact || keepDamagedCopy(path, decoded, copied, report)) {
@@ -374,7 +375,7 @@ void TForm1::storeOwnWords() {
     for (const std::u16string& word : spelling_->ownWords()) (text += word) += kBreak;
     try {
         storage::ensureFolder(storage::kSettingsFolder);
-        storage::writeFile(std::filesystem::path(path), spelling::toUtf8(text));
+        storage::writeFile(std::filesystem::path(path), storage::encodeUtf8(text));
     } catch (const std::exception& error) {
         report.add(error, path);
     }

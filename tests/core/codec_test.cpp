@@ -207,5 +207,16 @@ TEST(Windows1252, RefusesWhatItCannotHoldExactly) {
     EXPECT_EQ(platform::encodeWindows1252(u"\u0080"), std::nullopt);  // € lives at 80, not U+0080
 }
 
+// UTF-8 without a mark, as the spelling dictionary and its words file take it.
+TEST(Utf8, BothWays) {
+    const std::u16string text = u"ação 😀 \u00e9";
+    EXPECT_EQ(decodeUtf8(encodeUtf8(text)), text);
+    bool exact = true;
+    EXPECT_EQ(decodeUtf8("a\xFF" "b\xC3", &exact), u"a\uFFFDb\uFFFD");
+    EXPECT_FALSE(exact);
+    EXPECT_EQ(decodeUtf8("\xED\xA0\x80", &exact), u"\uFFFD\uFFFD\uFFFD");  // a surrogate is no character
+    EXPECT_EQ(encodeUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
+}
+
 }  // namespace
 }  // namespace quillmark::storage

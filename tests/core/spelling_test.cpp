@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/codec.h"
 #include "textarea/spelling/checker.h"
 #include "textarea/spelling/words.h"
 #include "textarea/text_model.h"
@@ -105,16 +106,6 @@ TEST(SpellingWords, AcrossTheChunksOfALongLineComeWhole) {
     EXPECT_EQ(first[1].word, u"linha");
 }
 
-TEST(SpellingWords, Utf8BothWays) {
-    const std::u16string text = u"ação 😀 \u00e9";
-    EXPECT_EQ(fromUtf8(toUtf8(text)), text);
-    bool exact = true;
-    EXPECT_EQ(fromUtf8("a\xFF" "b\xC3", &exact), u"a\uFFFDb\uFFFD");
-    EXPECT_FALSE(exact);
-    EXPECT_EQ(fromUtf8("\xED\xA0\x80", &exact), u"\uFFFD\uFFFD\uFFFD");  // a surrogate is no character
-    EXPECT_EQ(toUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
-}
-
 #ifdef QUILLMARK_TEST_DICTIONARY
 
 namespace {
@@ -151,12 +142,12 @@ TEST(SpellingDictionary, KnowsPortugueseWordsAndSuggestsTheRightOnes) {
         {u"ama-lo", false, u"amá-lo"},
     };
     for (const CheckCase& c : cases) {
-        EXPECT_EQ(dictionary->correct(c.word), c.right) << toUtf8(c.word);
+        EXPECT_EQ(dictionary->correct(c.word), c.right) << storage::encodeUtf8(c.word);
         if (c.right) continue;
         const std::vector<std::u16string> found = dictionary->suggest(c.word);
-        ASSERT_FALSE(found.empty()) << toUtf8(c.word);
+        ASSERT_FALSE(found.empty()) << storage::encodeUtf8(c.word);
         EXPECT_LE(found.size(), 5u);
-        EXPECT_EQ(found.front(), c.first) << toUtf8(c.word);
+        EXPECT_EQ(found.front(), c.first) << storage::encodeUtf8(c.word);
     }
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "storage/codec.h"
 #include "textarea/spelling/checker.h"
 
 #include <hunspell.hxx>
@@ -71,13 +72,13 @@ std::shared_ptr<Dictionary> Dictionary::shared(const DictionaryFiles& files) {
 }
 
 bool Dictionary::correct(std::u16string_view word) const {
-    const std::string utf8 = toUtf8(lookupForm(word));
+    const std::string utf8 = storage::encodeUtf8(lookupForm(word));
     std::lock_guard lock(mutex_);
     return hunspell_->spell(utf8);
 }
 
 std::vector<std::u16string> Dictionary::suggest(std::u16string_view word, std::size_t most) const {
-    const std::string utf8 = toUtf8(lookupForm(word));
+    const std::string utf8 = storage::encodeUtf8(lookupForm(word));
     std::vector<std::string> found;
     {
         std::lock_guard lock(mutex_);
@@ -86,7 +87,7 @@ std::vector<std::u16string> Dictionary::suggest(std::u16string_view word, std::s
     std::vector<std::u16string> out;
     for (const std::string& s : found) {
         if (out.size() == most) break;
-        out.push_back(fromUtf8(s));
+        out.push_back(storage::decodeUtf8(s));
     }
     return out;
 }

@@ -49,10 +49,4 @@ std::vector<Found> wordsMeeting(const text::TextModel& model, std::size_t from, 
 // dictionary.
 std::u16string lookupForm(std::u16string_view word);
 
-// UTF-16 <-> UTF-8 for the dictionary, which takes its words in UTF-8. An unpaired surrogate
-// becomes U+FFFD.
-std::string toUtf8(std::u16string_view text);
-// Invalid UTF-8 becomes U+FFFD; `exact`, when given, is set false if anything had to.
-std::u16string fromUtf8(std::string_view bytes, bool* exact = nullptr);
-
 }  // namespace quillmark::spelling
