@@ -277,7 +277,6 @@ private:
     // The lines laid out: after the model, the motion and the caret (whose preedit it lays out).
     mutable LineLayout layout_{model_, motion_, caret_, viewport(), kMargin};
 
-
     bool caretShown_ = true;
     QRect shownCaret_;             // where the caret was last drawn
     bool selectionShown_ = false;  // whether a selection was last drawn
