@@ -24,9 +24,10 @@ if [ "$what" != deb ]; then
   bash "$root/scripts/deps.sh" windows
   status=0
   qt="$(bash "$root/scripts/qt-windows.sh" | tail -n1)" || status=$?
+  hunspell="$(bash "$root/scripts/hunspell-windows.sh" | tail -n1)" || status=$?
   if [ $status -ne 0 ]; then
-    [ "$what" = windows ] && { echo "reproducible: no Qt for mingw (set QUILLMARK_QT_WINDOWS_ARCHIVE)" >&2; exit 1; }
-    echo "reproducible: the Debian package only: no Qt for mingw (set QUILLMARK_QT_WINDOWS_ARCHIVE)"
+    [ "$what" = windows ] && { echo "reproducible: no Qt or Hunspell for mingw (set QUILLMARK_QT_WINDOWS_ARCHIVE and QUILLMARK_HUNSPELL_WINDOWS_ARCHIVE)" >&2; exit 1; }
+    echo "reproducible: the Debian package only: no Qt or Hunspell for mingw (set QUILLMARK_QT_WINDOWS_ARCHIVE and QUILLMARK_HUNSPELL_WINDOWS_ARCHIVE)"
     qt="" what=deb
   fi
 fi
@@ -69,7 +70,7 @@ for folder in "${folders[@]}"; do
     windows="$folder/build/windows"
     (cmake -S "$folder" -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$folder/cmake/mingw-w64.cmake" \
        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_BUILD_TESTS=OFF -DCMAKE_PREFIX_PATH="$qt" \
-       -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null &&
+       -DQUILLMARK_HUNSPELL_ROOT="$hunspell" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null &&
      cmake --build "$windows" --target package >"$logs/windows-$number.log" 2>&1 &&
      SOURCE_DATE_EPOCH="$epoch" cmake --install "$windows" --strip --prefix "$work/programs-$number" >/dev/null) ||
       { tail -n 30 "$logs/windows-$number.log"; echo "reproducible: the Windows packages could not be made"; exit 1; }

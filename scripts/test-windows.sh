@@ -135,6 +135,7 @@ if [ "$core_only" = OFF ]; then
       if (export CCACHE_DISABLE=1
           cmake -S "$again" -B "$again/build/windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$again/cmake/mingw-w64.cmake" \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_BUILD_TESTS=OFF -DCMAKE_PREFIX_PATH="$qt" \
+            -DQUILLMARK_HUNSPELL_ROOT="$hunspell" \
             -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake &&
           cmake --build "$again/build/windows" --target quillmark &&
           # Stripped as the packages strip it, which stamps it with SOURCE_DATE_EPOCH: the date of

@@ -147,10 +147,12 @@ void Spelling::marksIn(const TextArea* area, std::size_t from, std::size_t to,
     if (!a || !a->checked()) return;
     const bool typingHere = a->typing != SIZE_MAX && area->caret() == a->typing && area->hasFocus();
     for (spelling::Found& found : spelling::wordsMeeting(area->model(), from, to)) {
-        if (typingHere && found.end == a->typing) continue;
+        // The word the user is typing, at its end or inside it, waits until the caret leaves it.
+        if (typingHere && found.start <= a->typing && a->typing <= found.end) continue;
         if (known(found.word)) continue;
         const auto [it, inserted] = cache_.try_emplace(found.word, Verdict::Asked);
         if (inserted) {
+            a->asked = true;
             toSend_.push_back(std::move(found.word));
             if (toSend_.size() == 1) QTimer::singleShot(0, this, &Spelling::send);
         } else if (it->second == Verdict::Wrong) {
@@ -180,10 +182,14 @@ void Spelling::verdicts(std::vector<std::pair<std::u16string, bool>> found) {
     }
     if (cache_.size() > kMostCached && asked_ == 0 && toSend_.empty()) {
         cache_.clear();
-        wrong = true;  // asked again as they are painted
+        return repaint();  // asked again as they are painted
     }
-    if (wrong) repaint();
-    else emit changed();
+    // Only the areas that asked show the words answered: the others keep their pixels.
+    for (Area& a : areas_) {
+        if (wrong && a.asked) a.area->viewport()->update();
+        if (asked_ == 0) a.asked = false;
+    }
+    emit changed();
 }
 
 void Spelling::repaint() {

@@ -76,7 +76,8 @@ private:
         TextArea* area = nullptr;
         std::function<bool()> checked;
         bool edited = false;              // the text changed and the caret has not moved since
-        std::size_t typing = SIZE_MAX;    // where the user is typing a word: its end, the caret
+        std::size_t typing = SIZE_MAX;    // where the user is typing a word: the caret
+        bool asked = false;               // words of it wait for their verdicts
     };
     Area* find(const TextArea* area);
     void start(const std::filesystem::path& folder);

@@ -110,6 +110,21 @@ private slots:
         QTRY_VERIFY(redIn(note(1), 0) > 20);
     }
 
+    // Nor while they type inside a word, mending it: it is checked once they leave it.
+    void aWordMendedInsideIsNotMarkedUntilLeft() {
+        note(1)->setText(u"Uma palavra aqui");
+        QVERIFY(settle(note(1)));
+        QCOMPARE(redIn(note(1), 0), 0);
+        w->clickArea(note(1));
+        note(1)->setCaret(8);  // "pala|vra"
+        QTest::keyClicks(note(1), QStringLiteral("xz"));
+        QVERIFY(settle(note(1)));
+        QCOMPARE(redIn(note(1), 0), 0);
+        QTest::keyClick(note(1), Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(settle(note(1)));
+        QTRY_VERIFY(redIn(note(1), 0) > 20);
+    }
+
     void aSuggestionReplacesTheWordAsOneUndoStep() {
         note(1)->setText(u"Uma excessão aqui");
         QVERIFY(settle(note(1)));
