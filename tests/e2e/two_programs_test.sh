@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Two programs in one working folder, in a real X server (Xvfb) through xdotool:
+# Two programs in one working folder, in a real X server (Xvfb) with a window manager (icewm) as
+# users have one, through xdotool:
 #   1. the second start shows one box captioned "Quillmark", ends when it is answered, leaves
 #      every file as it was, and the first program's window then has the keyboard focus;
 #   2. the first program killed (SIGKILL) leaves its lock file; the next start opens its window
 #      all the same.
-# Usage: two_programs_test.sh <quillmark>. Exits 77 (skipped) without Xvfb or xdotool.
+# Usage: two_programs_test.sh <quillmark>. Exits 77 (skipped) without Xvfb, xdotool, xprop or icewm.
 set -Eeuo pipefail
 
 program="$(realpath "$1")"
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xprop icewm; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -18,13 +19,13 @@ work="$(mktemp -d)"
 folder="$work/folder"
 mkdir -p "$folder/data/conf" "$work/runtime"
 chmod 700 "$work/runtime"
-xvfb_pid="" first_pid="" second_pid=""
+xvfb_pid="" first_pid="" second_pid="" wm_pid=""
 
 cleanup() {
   trap - ERR
   set +e
   local pid
-  for pid in "$first_pid" "$second_pid" "$xvfb_pid"; do
+  for pid in "$first_pid" "$second_pid" "$wm_pid" "$xvfb_pid"; do
     [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
   rm -rf "$work"
@@ -64,6 +65,11 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work
 xvfb_pid=$!
 wait_until 20 "Xvfb to start" grep -q . "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
+mkdir -p "$work/home"
+HOME="$work/home" icewm >"$work/wm.log" 2>&1 &
+wm_pid=$!
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until 20 "the window manager" wm_ready
 
 printf 'nota do primeiro' >"$folder/data/1.nfl"
 
