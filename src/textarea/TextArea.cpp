@@ -254,12 +254,6 @@ void TextArea::setSpellingMarker(Marker marker) {
     viewport()->update();
 }
 
-void TextArea::replaceByUser(std::size_t from, std::size_t to, std::u16string_view text) {
-    model_.closeUndoStep();
-    edit(std::min(from, model_.size()), std::min(to, model_.size()), text, text::EditKind::Other);
-    model_.closeUndoStep();
-}
-
 void TextArea::setCoveredBelow(int pixels) {
     if (coveredBelow_ == pixels) return;
     coveredBelow_ = pixels;

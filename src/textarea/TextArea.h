@@ -143,8 +143,6 @@ public:
     // key): the owner may put actions at the menu's top.
     using MenuHook = std::function<void(QMenu* menu, std::size_t position)>;
     void setContextMenuHook(MenuHook hook) { menuHook_ = std::move(hook); }
-    // Replaces [from, to) as the user's own edit would: one undo step, the caret after it.
-    void replaceByUser(std::size_t from, std::size_t to, std::u16string_view text);
     // Pixels at the foot of the viewport that something lies over: the caret and a selection
     // made by the program are kept above them.
     void setCoveredBelow(int pixels);

@@ -68,6 +68,7 @@ bool TextArea::replaceRanges(const std::vector<Range>& ranges, std::u16string_vi
         shift += change;
         at = range.second;
     }
+    settlePrimary();
     model_.closeUndoStep();
     model_.replace(from, to - from, rebuilt, text::EditKind::Other);
     caret_ = anchor_ = snap(caret);

@@ -284,7 +284,7 @@ void Spelling::addSuggestionActions(QMenu* menu, QAction* before, TextArea* area
         connect(choose, &QAction::triggered, this, [area = QPointer<TextArea>(area), start, end, shown, suggestion] {
             // Only over the word the menu was opened on, were it still there.
             if (!area || area->isReadOnly() || area->model().substr(start, end - start) != shown) return;
-            area->replaceByUser(start, end, suggestion);
+            area->replaceRange(start, end, suggestion);
         });
         menu->insertAction(before, choose);
     }

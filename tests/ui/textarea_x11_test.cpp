@@ -80,8 +80,13 @@ private slots:
         area->setText(u"other");
         QCOMPARE(primary(), QStringLiteral("abc def ghi"));
         QTest::keyClick(area.get(), Qt::Key_A, Qt::ControlModifier);
-        area.reset();
+        // Substituir tudo changes the text in one operation of its own.
+        area->replaceRanges({{0, 2}}, u"XY");
+        QCOMPARE(q(area->text()), QStringLiteral("XYher"));
         QCOMPARE(primary(), QStringLiteral("other"));
+        QTest::keyClick(area.get(), Qt::Key_A, Qt::ControlModifier);
+        area.reset();
+        QCOMPARE(primary(), QStringLiteral("XYher"));
     }
 
     // A middle click pastes what the keys selected, in the same area too.
